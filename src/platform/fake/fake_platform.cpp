@@ -1,0 +1,105 @@
+#include "platform/fake/fake_platform.h"
+
+#include <algorithm>
+
+namespace vezorad::platform {
+
+bool FakeDialogs::ShowBox(BoxKind kind, std::string_view title, std::string_view text) {
+  bool answer = false;
+  if (kind == BoxKind::kQuestion && !question_answers.empty()) {
+    answer = question_answers.front();
+    question_answers.pop_front();
+  }
+  boxes.push_back({kind, std::string(title), std::string(text), answer});
+  return answer;
+}
+
+std::optional<CuitForm> FakeDialogs::ShowCuitForm(std::string_view title, FormDate) {
+  form_titles.emplace_back(title);
+  return form_answer;
+}
+
+bool FakeFileSystem::Exists(const std::string& path) {
+  return files.count(path) > 0 ||
+         std::find(folders.begin(), folders.end(), path) != folders.end();
+}
+
+int FakeFileSystem::Remove(const std::string& path) {
+  auto err = remove_errors.find(path);
+  if (err != remove_errors.end()) return err->second;
+  if (undeletable.count(path)) return 0;
+  if (files.erase(path) == 0) return 2;
+  owner_only.erase(path);
+  return 0;
+}
+
+bool FakeFileSystem::Append(const std::string& path, std::string_view bytes) {
+  if (unwritable.count(path)) return false;
+  files[path].append(bytes);
+  return true;
+}
+
+std::optional<std::string> FakeFileSystem::Read(const std::string& path) {
+  auto it = files.find(path);
+  if (it == files.end()) return std::nullopt;
+  return it->second;
+}
+
+bool FakeFileSystem::Write(const std::string& path, std::string_view bytes, bool only_owner) {
+  if (unwritable.count(path)) return false;
+  files[path] = std::string(bytes);
+  if (only_owner) owner_only[path] = true;
+  return true;
+}
+
+bool FakeFileSystem::ReplaceAtomically(const std::string& path, std::string_view bytes,
+                                       bool only_owner) {
+  return Write(path, bytes, only_owner);
+}
+
+std::string FakeFileSystem::Content(const std::string& path) const {
+  auto it = files.find(path);
+  return it == files.end() ? "<absent>" : it->second;
+}
+
+class FakeHttpClient : public HttpClient {
+ public:
+  explicit FakeHttpClient(FakeSystem& system) : system_(system) {}
+  HttpResponse Post(const std::string& url, const std::vector<HttpHeader>& headers,
+                    const std::string& body) override {
+    system_.posts.push_back({url, headers, body});
+    if (system_.send_failure) throw *system_.send_failure;
+    if (system_.http_responses.empty()) return HttpResponse{200, ""};
+    HttpResponse r = system_.http_responses.front();
+    system_.http_responses.pop_front();
+    return r;
+  }
+
+ private:
+  FakeSystem& system_;
+};
+
+bool FakeSystem::AcquireInstanceLock(const std::string& name) {
+  locks_taken.push_back(name);
+  return lock_available;
+}
+
+std::string FakeSystem::GetEnv(const std::string& name) {
+  auto it = env.find(name);
+  return it == env.end() ? std::string() : it->second;
+}
+
+ProcessResult FakeSystem::RunProcess(
+    const std::vector<std::string>& argv,
+    const std::vector<std::pair<std::string, std::string>>& extra_env) {
+  processes.push_back({argv, extra_env});
+  if (process_handler) return process_handler(processes.back());
+  return ProcessResult{0, ""};
+}
+
+std::unique_ptr<HttpClient> FakeSystem::CreateHttpClient() {
+  if (!http_available) return nullptr;
+  return std::make_unique<FakeHttpClient>(*this);
+}
+
+}  // namespace vezorad::platform

@@ -1,0 +1,119 @@
+// A strict, recording stand-in for the operating system, for unit tests.
+// Files live in memory; boxes are answered from a script and recorded; HTTP
+// answers are canned and every post is kept; processes are recorded and
+// answered by a test-supplied handler; the clock is fixed until moved.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vezorad::platform {
+
+struct RecordedBox {
+  BoxKind kind;
+  std::string title;
+  std::string text;
+  bool answer;  // what ShowBox returned
+};
+
+struct RecordedPost {
+  std::string url;
+  std::vector<HttpHeader> headers;
+  std::string body;
+};
+
+struct RecordedProcess {
+  std::vector<std::string> argv;
+  std::vector<std::pair<std::string, std::string>> extra_env;
+};
+
+class FakeDialogs : public Dialogs {
+ public:
+  bool ShowBox(BoxKind kind, std::string_view title, std::string_view text) override;
+  std::optional<CuitForm> ShowCuitForm(std::string_view title, FormDate today) override;
+
+  std::vector<RecordedBox> boxes;
+  std::deque<bool> question_answers;        // answers for questions, in order;
+                                            // when exhausted a question answers No
+  std::optional<CuitForm> form_answer;      // what the form returns
+  std::vector<std::string> form_titles;
+};
+
+class FakeFileSystem : public FileSystem {
+ public:
+  bool Exists(const std::string& path) override;
+  int Remove(const std::string& path) override;
+  bool Append(const std::string& path, std::string_view bytes) override;
+  std::optional<std::string> Read(const std::string& path) override;
+  bool Write(const std::string& path, std::string_view bytes, bool owner_only) override;
+  bool ReplaceAtomically(const std::string& path, std::string_view bytes, bool owner_only) override;
+
+  std::map<std::string, std::string> files;   // path -> content
+  std::map<std::string, bool> owner_only;     // path -> created owner-only
+  std::map<std::string, int> remove_errors;   // path -> error number Remove returns
+  std::map<std::string, bool> undeletable;    // path -> Remove reports 0 but keeps it
+  std::map<std::string, bool> unwritable;     // path -> Append/Write/Replace fail
+  std::vector<std::string> folders;           // extra entries Exists() reports
+
+  // Content of a file, or "<absent>" when it does not exist.
+  std::string Content(const std::string& path) const;
+};
+
+class FakeHttpClient;
+
+class FakeSystem : public System {
+ public:
+  std::string ProgramPath() override { return program_path; }
+  bool AcquireInstanceLock(const std::string& name) override;
+  OsVersion Version() override { return version; }
+  std::string GetEnv(const std::string& name) override;
+  LocalTime Now() override { return now; }
+  std::string HostName() override { return "testhost"; }
+  std::string UserName() override { return "tester"; }
+  ProcessResult RunProcess(const std::vector<std::string>& argv,
+                           const std::vector<std::pair<std::string, std::string>>& extra_env) override;
+  std::unique_ptr<HttpClient> CreateHttpClient() override;
+  void WriteConsole(std::string_view text) override { console += text; }
+  void ClearConsole() override { ++console_clears; }
+  void WaitForKey() override { ++key_waits; }
+
+  std::string program_path = "/opt/vezorad/vezorad";
+  std::vector<std::string> locks_taken;
+  bool lock_available = true;
+  OsVersion version{6, 1, 7601, 2, "Service Pack 1"};
+  std::map<std::string, std::string> env;
+  LocalTime now{2026, 12, 13, 12, 0, 0, 0, -3 * 3600};
+
+  // Processes: each run is recorded; `process_handler` (when set) decides the
+  // result and may write files; otherwise the run returns exit status 0.
+  std::vector<RecordedProcess> processes;
+  std::function<ProcessResult(const RecordedProcess&)> process_handler;
+
+  // HTTP: `http_available` false makes CreateHttpClient fail. Each post takes
+  // the next canned response (or throws `send_failure` when set); when none
+  // is left it answers status 200 with an empty body.
+  bool http_available = true;
+  std::deque<HttpResponse> http_responses;
+  std::optional<SendFailure> send_failure;
+  std::vector<RecordedPost> posts;
+
+  std::string console;
+  int console_clears = 0;
+  int key_waits = 0;
+};
+
+// A fake platform with every service wired, and a RunSettings to go with it.
+struct FakePlatform {
+  FakeSystem system;
+  FakeFileSystem files;
+  FakeDialogs dialogs;
+  Services services{system, files, dialogs};
+};
+
+}  // namespace vezorad::platform

@@ -1,0 +1,174 @@
+// The one interface between vezorad and the operating system.
+//
+// Every text that crosses this interface is single-byte Windows-1252, the
+// program's internal code page; implementations convert to and from UTF-8 at
+// the system boundary (paths, console, dialogs, HTTP bodies). Nothing outside
+// src/platform/ includes a system header or knows which system it runs on.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vezorad::platform {
+
+// ---------------------------------------------------------------- dialogs
+
+enum class BoxKind { kPlain, kWarning, kQuestion, kStop };
+
+// A calendar day as entered in the MG input form.
+struct FormDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+};
+
+// What the MG input form returns when confirmed with Ok.
+struct CuitForm {
+  std::uint64_t cuit = 0;  // the digits entered, 0 when left at its start value
+  FormDate date;           // the date chosen (today when left unchanged)
+};
+
+// Modal message boxes and the MG input form. Title and text are 1252; CR LF in
+// a text breaks a line and nothing else is interpreted.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // Shows one box and waits for it to be answered. Returns true only for a
+  // question answered Yes; every other box returns false.
+  virtual bool ShowBox(BoxKind kind, std::string_view title, std::string_view text) = 0;
+  // Shows the input form titled `title` (labels "CUIT" and "FECHA", buttons
+  // "Ok" and "Cancel"); `today` is the date picker's start value. Returns
+  // nothing when the form is cancelled or closed.
+  virtual std::optional<CuitForm> ShowCuitForm(std::string_view title, FormDate today) = 0;
+};
+
+// ---------------------------------------------------------------- HTTP
+
+struct HttpHeader {
+  std::string name;   // a trailing ':' is not sent on the wire
+  std::string value;
+};
+
+struct HttpResponse {
+  long status = 0;    // HTTP status, never examined by the program itself
+  std::string body;   // decoded by its declared charset and converted to 1252
+};
+
+// A send that cannot complete (refused, unresolved, TLS refused, time-out).
+// It travels to the one top-level handler as the unexpected-failure report.
+class SendFailure : public std::runtime_error {
+ public:
+  SendFailure(int code, std::string text)
+      : std::runtime_error(text), code_(code), text_(std::move(text)) {}
+  int code() const { return code_; }
+  const std::string& text() const { return text_; }
+
+ private:
+  int code_;
+  std::string text_;
+};
+
+// One HTTP client object: created per exchange, used for one POST.
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+  // Synchronous POST of `body` (1252, sent as UTF-8) with the headers in the
+  // given order. Returns the answer whatever its status; throws SendFailure
+  // when no answer can be had.
+  virtual HttpResponse Post(const std::string& url, const std::vector<HttpHeader>& headers,
+                            const std::string& body) = 0;
+};
+
+// ---------------------------------------------------------------- processes
+
+struct ProcessResult {
+  int exit_status = -1;      // -1 when the program could not be started;
+                             // 128 + signal number when a signal ended it
+  std::string stderr_text;   // what the child wrote to its standard error
+};
+
+// ---------------------------------------------------------------- system
+
+struct OsVersion {
+  long major = 0;
+  long minor = 0;
+  long build = 0;
+  long platform = 0;
+  std::string service_pack;
+};
+
+// Local date and time to the millisecond, with the zone offset in force.
+struct LocalTime {
+  int year = 1970, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+  int utc_offset_seconds = 0;  // east of UTC positive (UTC-3 is -10800)
+};
+
+// File-system primitives. Paths are 1252 and go to the system as UTF-8;
+// contents are written and read as raw bytes. Relative paths are relative to
+// the working folder.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // True when any entry (file or folder) exists under the path.
+  virtual bool Exists(const std::string& path) = 0;
+  // Deletes a file. Returns 0 on success, else the error number of the
+  // error-text table (ENOENT 2, EACCES/EPERM/EISDIR/ENOTEMPTY 5, ...).
+  virtual int Remove(const std::string& path) = 0;
+  // Appends bytes, creating the file (mode 0644 less umask) when missing.
+  // Returns false when it can be neither opened nor created.
+  virtual bool Append(const std::string& path, std::string_view bytes) = 0;
+  // Reads a whole file; nothing when it cannot be read.
+  virtual std::optional<std::string> Read(const std::string& path) = 0;
+  // Creates or truncates a file and writes the bytes. `owner_only` creates it
+  // with mode 0600 (and sets that mode on an existing file).
+  virtual bool Write(const std::string& path, std::string_view bytes, bool owner_only) = 0;
+  // Replaces a file atomically (temporary file in the same folder, then
+  // rename), so a reader sees either the old or the new content, never part.
+  virtual bool ReplaceAtomically(const std::string& path, std::string_view bytes,
+                                 bool owner_only) = 0;
+};
+
+class System {
+ public:
+  virtual ~System() = default;
+  // Full path of the running program file.
+  virtual std::string ProgramPath() = 0;
+  // Takes the system-wide instance lock of that name for the life of the
+  // process. False when another process holds it or it cannot be created.
+  virtual bool AcquireInstanceLock(const std::string& name) = 0;
+  virtual OsVersion Version() = 0;
+  // Value of an environment variable; empty when unset.
+  virtual std::string GetEnv(const std::string& name) = 0;
+  virtual LocalTime Now() = 0;
+  virtual std::string HostName() = 0;
+  virtual std::string UserName() = 0;
+  // Runs a program found by name on the search path, never through a shell:
+  // standard input empty, standard output dropped, standard error captured;
+  // `extra_env` is added to the child's environment only. Waits for the end.
+  virtual ProcessResult RunProcess(const std::vector<std::string>& argv,
+                                   const std::vector<std::pair<std::string, std::string>>& extra_env) = 0;
+  // Creates an HTTP client object; nullptr when none can be had.
+  virtual std::unique_ptr<HttpClient> CreateHttpClient() = 0;
+  // Console of the debug display: writes text to standard output.
+  virtual void WriteConsole(std::string_view text) = 0;
+  // Clears the screen and waits for a key press, only where standard input
+  // and output are terminals; otherwise returns at once.
+  virtual void ClearConsole() = 0;
+  virtual void WaitForKey() = 0;
+};
+
+// The services handed to every routine through the run context.
+struct Services {
+  System& system;
+  FileSystem& files;
+  Dialogs& dialogs;
+};
+
+}  // namespace vezorad::platform

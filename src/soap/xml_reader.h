@@ -1,0 +1,83 @@
+// A small, lenient XML reader for the services' answers: one pass over one
+// buffer, nodes in an arena, no recursion per nesting level, never reading
+// past the end of its input. Names and texts are the 1252 bytes as written;
+// prefixes are not resolved and encodings are not interpreted.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vezorad {
+
+enum XmlNodeType : int {
+  kXmlElement = 0,
+  kXmlComment = 1,
+  kXmlProcessingInstruction = 2,
+  kXmlDirective = 3,
+  kXmlText = 4,
+  kXmlCData = 5,
+  kXmlDocument = 6,
+};
+
+class TXmlNode {
+ public:
+  int nType() const;
+  bool HasName() const;
+  std::string_view cName() const;   // empty when the node has no name
+  bool HasData() const;
+  std::string_view cData() const;   // empty when the node has no data
+  const std::vector<std::pair<std::string, std::string>>& aAttributes() const;
+  const TXmlNode* oNext() const;
+  const TXmlNode* oPrev() const;
+  const TXmlNode* oParent() const;
+  const TXmlNode* oChild() const;
+  // First child, else next sibling, else the next sibling of the nearest
+  // ancestor that has one, else nullptr.
+  const TXmlNode* NextInTree() const;
+  // Number of ancestors: 0 for the document node.
+  int Depth() const;
+  // Implementation-defined layout; see xml_reader.cpp.
+  struct Impl;
+};
+
+class TXmlDocument {
+ public:
+  TXmlDocument();
+  ~TXmlDocument();
+  TXmlDocument(const TXmlDocument&) = delete;
+  TXmlDocument& operator=(const TXmlDocument&) = delete;
+
+  // Reads `text` once. Returns 1 when the whole text was read, 5 when reading
+  // stopped at an error (what was completed before the error stays).
+  int Read(std::string_view text);
+  const TXmlNode* oRoot() const;
+  // Starts a new document-order scan; with a name, a node matches when its
+  // name equals the name requested or is a leading part of it.
+  const TXmlNode* FindFirst();
+  const TXmlNode* FindFirst(std::string_view name);
+  const TXmlNode* FindNext();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A walk over the descendants of one node, in document order.
+class TXmlIterator {
+ public:
+  explicit TXmlIterator(const TXmlNode* top);
+  // The next descendant of any kind; nullptr once the subtree is left, and on
+  // every later call.
+  const TXmlNode* Next();
+
+ private:
+  const TXmlNode* top_;
+  const TXmlNode* node_;
+  int top_level_;
+  bool done_ = false;
+};
+
+}  // namespace vezorad

@@ -1,0 +1,28 @@
+// What every routine receives: the run's settings and the platform services.
+#pragma once
+
+#include "platform/platform.h"
+#include "util/run_settings.h"
+
+namespace vezorad {
+
+struct RunContext {
+  RunSettings& settings;
+  platform::Services& os;
+};
+
+// Box shortcuts (texts are 1252; see platform::Dialogs).
+inline void PlainBox(RunContext& run, std::string_view title, std::string_view text) {
+  run.os.dialogs.ShowBox(platform::BoxKind::kPlain, title, text);
+}
+inline void WarningBox(RunContext& run, std::string_view title, std::string_view text) {
+  run.os.dialogs.ShowBox(platform::BoxKind::kWarning, title, text);
+}
+inline bool QuestionBox(RunContext& run, std::string_view title, std::string_view text) {
+  return run.os.dialogs.ShowBox(platform::BoxKind::kQuestion, title, text);
+}
+inline void StopBox(RunContext& run, std::string_view title, std::string_view text) {
+  run.os.dialogs.ShowBox(platform::BoxKind::kStop, title, text);
+}
+
+}  // namespace vezorad

@@ -1,0 +1,58 @@
+// The record of one run: what the command line, the environment and the
+// installation settings said, the names of the run's files and the connection
+// values of the chosen environment. The driver creates and fills it; every
+// other layer only reads it (the connection fields are written when a query
+// connects, `CSOURCE` when the certificate is extracted).
+#pragma once
+
+#include <string>
+
+namespace vezorad {
+
+// Installation settings (vezorad.ini beside the program, VEZORAD_<KEY> wins).
+struct InstallationSettings {
+  std::string CUIT;                 // represented CUIT; empty when missing
+  std::string WSAA_HOST_PROD = "wsaa.afip.gov.ar";
+  std::string WSAA_HOST_TEST = "wsaahomo.afip.gov.ar";
+  std::string WSFECRED_HOST_PROD = "serviciosjava.afip.gob.ar";
+  std::string WSFECRED_HOST_TEST = "fwshomo.afip.gov.ar";
+  std::string CA_FILE;              // empty: the system's store
+  long CONNECT_TIMEOUT = 30;        // seconds
+  long TIMEOUT = 300;               // seconds for a whole exchange
+  std::string UI;                   // "gui" or "console"; empty: decided at start
+  std::string BOX_LOG;              // path of the box log; empty: none
+  std::string TLS_CIPHERS;          // empty: libcurl's default with the DH retry
+};
+
+struct RunSettings {
+  bool LDEBUG = false;
+  std::string CVERSION = "VEZORAD 1.2";
+  std::string CTIPOSERVIDOR = "H";  // "P" production, "H" testing
+  std::string CCERTIFICADO = "certif.pfx";
+  bool LSILENCIOSO = true;
+  std::string CPATHIN;               // folder prefix, empty = working folder
+  std::string CPATHOUT;
+  std::string CCERTIFICADOPASSWORD;  // secret: never shown, logged or written
+  bool LXMLDIFERENCIADO = true;
+  std::string CFILESALIDA = "tamucae.csv";
+  std::string CFILEERROR = "tamuerro.txt";
+  std::string CFILEXMLENVIADO = "pedido.xml";
+  std::string CFILEXMLRECIBIDO = "respuesta.xml";
+  std::string CFILEXMLREQUEST = "xmlrequest.xml";
+  std::string CFILEXMLREQUESTFIRMADO = "xmlrequestfirmado.xml";
+  std::string CFILEXMLRESPONSE = "xmlresponse.xml";
+  std::string CCUITPROPIO;           // represented CUIT, 11 digits
+
+  // Connection fields, filled by CONEXIONWS at every connection.
+  std::string CWSNEGURL;
+  std::string CWSAAURL;
+  std::string CDESTINATIONDN;
+  std::string CSERVICIOWEB;
+  std::string CIDUNICO;
+  // Subject name of the certificate, built at every extraction.
+  std::string CSOURCE;
+
+  InstallationSettings install;
+};
+
+}  // namespace vezorad

@@ -1,0 +1,80 @@
+// Value conversions and text operations with one exact behaviour each. Texts
+// are byte strings (Windows-1252); positions count bytes from 1.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vezorad {
+
+// ---- texts
+
+// Text comparison `a = b` with exact comparison off: true when b is empty or
+// a begins with b. `a != b` is its negation; `a == b` is plain equality.
+bool PrefixEquals(std::string_view a, std::string_view b);
+// `a $ b`: a non-empty and contained in b.
+bool Contains(std::string_view a, std::string_view b);
+// Position (from 1) of the first element that begins with `value`; 0 if none.
+std::size_t ASCAN(const std::vector<std::string>& list, std::string_view value);
+// Removes trailing spaces, then leading spaces, tabs, CR and LF.
+std::string ALLTRIM(std::string_view t);
+// Letters a-z to A-Z; every other byte unchanged.
+std::string UPPER(std::string_view t);
+// True when t holds nothing but spaces, tabs, CR and LF.
+bool EMPTY(std::string_view t);
+std::string SUBSTR(std::string_view t, long start);
+std::string SUBSTR(std::string_view t, long start, long count);
+std::string LEFT(std::string_view t, long n);
+std::string RIGHT(std::string_view t, long n);
+// Position (from 1) of the first occurrence of s in t; 0 when none, s empty
+// or longer than t.
+std::size_t AT(std::string_view s, std::string_view t);
+std::string SPACE(long n);
+// Replaces each occurrence of s by r, left to right, without rescanning.
+std::string STRTRAN(std::string_view t, std::string_view s, std::string_view r = {});
+
+// ---- numbers
+
+// A number as the conversions see it: an integer while it fits, else floating.
+struct Number {
+  bool is_integer = true;
+  std::int64_t integer = 0;
+  double floating = 0.0;
+  double AsDouble() const { return is_integer ? static_cast<double>(integer) : floating; }
+};
+
+// STR(n, w): rounded half away from zero, right-aligned in w bytes; w
+// asterisks when it does not fit; a width below 1 counts as 10.
+std::string STR(double n, long width);
+// STR(n) without a width: 10 bytes for -999999999..9999999999, else 20.
+std::string STR(std::int64_t n);
+Number VAL(std::string_view t);
+// TRANSFORM(n, "@E 999,999,999.99"): always 14 bytes.
+std::string TRANSFORM(double n);
+
+// ---- dates and timestamps
+
+struct Date {
+  bool empty = true;
+  int year = 0, month = 0, day = 0;
+};
+
+struct Timestamp {
+  Date date;
+  std::int64_t millis_of_day = 0;  // 0 .. 86399999
+};
+
+bool IsValidDate(int year, int month, int day);
+std::string DTOS(const Date& d);      // "yyyymmdd", eight blanks when empty
+Date STOD(std::string_view t);        // empty date unless a valid yyyymmdd
+std::string DTOC(const Date& d);      // "dd/mm/yyyy", "  /  /    " when empty
+std::string CONVFEC(std::string_view t);  // "yyyy-mm-dd" cut by position
+std::string HB_TTOS(const Timestamp& ts); // 17 digits yyyymmddhhmmssfff
+// Timestamp plus a number of days (rounded to whole milliseconds, half up,
+// then cut toward zero), carried over midnight either way.
+Timestamp AddDays(const Timestamp& ts, double days);
+
+}  // namespace vezorad
