@@ -1,0 +1,1 @@
+#include "soap/xml_reader.h"
