@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds from scratch and runs every test:
+#   1. a normal build: unit tests and end-to-end tests (real binary, local
+#      simulator, real openssl, GTK dialogs under Xvfb);
+#   2. a build under AddressSanitizer and UndefinedBehaviorSanitizer: the
+#      unit tests again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+
+jobs=$(nproc)
+rm -rf build build-sanitize
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$jobs"
+(cd build && ctest --output-on-failure -j"$jobs")
+
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVEZORAD_SANITIZE=ON
+cmake --build build-sanitize -j"$jobs"
+(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+   ctest --output-on-failure -j"$jobs" -LE e2e)
+echo "test.sh: all tests passed"
