@@ -10,15 +10,22 @@
 
 namespace vezorad {
 
+// Number of elements before the first absent one (all when none is absent).
+std::size_t ALENG(const std::vector<std::optional<std::string>>& list);
+
 // Appends `line` and CR LF to `path`, creating the file when missing; never
 // empties an existing file. Always returns true; nothing is reported.
 bool WRITEFILE(RunContext& run, const std::string& path, std::string_view line);
-// Appends each element up to the first absent one, each followed by CR LF.
+// Appends each element up to the first absent one, each followed by CR LF, in
+// one write. The file is created when missing, even when nothing is written.
 bool WRITEFILE(RunContext& run, const std::string& path,
                const std::vector<std::optional<std::string>>& lines);
 
-// Deletes `path`. True when no file of that name exists afterwards; on false
-// it has shown its warning box and appended its line to CFILEERROR.
+// Deletes `path`. True when no file of that name exists afterwards (nothing
+// is shown or written when none existed). On a failed deletion it shows a
+// warning box titled "DOVAVI/ZOVAVUD", appends its line to CFILEERROR (even
+// when `path` is that file), leaves the file as it was and returns false.
+// Its boxes appear in silent mode too.
 bool BORRA(RunContext& run, const std::string& path);
 
 // Upper-cased text of an error number of the table; "ERROR INDETERMINADO"
