@@ -1,0 +1,20 @@
+// The walk of a current-account detail answer.
+#pragma once
+
+#include <string_view>
+
+#include "util/run_context.h"
+
+namespace vezorad {
+
+// Writes to "tamugfc_listadocuenta.csv" in the output folder: the header line
+// ("1", account code, state, state date and time), one invoice line per
+// "factura" element ("2" and 29 fields, each filled by the last element of
+// the invoice whose upper-case name begins with the field's test text, the
+// tests tried in line order) and the summary line ("3", initial amount,
+// balance, currency, last exchange rate). Header and summary values are the
+// first elements a name scan of the SOAP Body yields. Deletes "valores1.txt"
+// first and, in debug mode, dumps every named node of the invoices into it.
+void DETALLECUENTA(RunContext& run, std::string_view response);
+
+}  // namespace vezorad

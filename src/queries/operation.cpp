@@ -1,0 +1,202 @@
+#include "queries/operation.h"
+
+#include <utility>
+
+#include "auth/connection.h"
+#include "soap/exchange.h"
+#include "soap/service_errors.h"
+#include "util/call_chain.h"
+#include "util/files.h"
+#include "util/values.h"
+
+namespace vezorad {
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kMask = "********";
+constexpr std::size_t kSinkBatch = 512;
+
+// Replaces the text between every `open` and the next `close` by the mask.
+std::string MaskBetween(std::string_view text, std::string_view open, std::string_view close) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (true) {
+    std::size_t start = text.find(open, pos);
+    if (start == std::string_view::npos) break;
+    start += open.size();
+    std::size_t end = text.find(close, start);
+    if (end == std::string_view::npos) break;
+    out.append(text.substr(pos, start - pos));
+    out.append(kMask);
+    pos = end;
+  }
+  out.append(text.substr(pos));
+  return out;
+}
+
+std::string InputPath(const RunContext& run, std::string_view name) {
+  std::string path = run.settings.CPATHIN;
+  path.append(name);
+  return path;
+}
+
+}  // namespace
+
+std::string XmlEscape(std::string_view value) {
+  if (value.find_first_of("&<>") == std::string_view::npos) return std::string(value);
+  std::string out;
+  out.reserve(value.size() + 16);
+  for (char c : value) {
+    switch (c) {
+      case '&': out.append("&amp;"); break;
+      case '<': out.append("&lt;"); break;
+      case '>': out.append("&gt;"); break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string EnvelopeLine(int indent, std::string_view text) {
+  std::string line(static_cast<std::size_t>(indent), ' ');
+  line.append(text);
+  line.append(kCrLf);
+  return line;
+}
+
+std::string ElementLine(int indent, std::string_view name, std::string_view value) {
+  std::string text;
+  text.append("<").append(name).append(">");
+  text.append(XmlEscape(value));
+  text.append("</").append(name).append(">");
+  return EnvelopeLine(indent, text);
+}
+
+std::string BuildEnvelope(std::string_view request_element, std::string_view token,
+                          std::string_view sign, std::string_view cuit,
+                          std::string_view body_lines) {
+  std::string head = "<soapenv:Envelope xmlns:soapenv=\"";
+  head.append(kSoapEnvelopeNamespace).append("\" xmlns:rem=\"");
+  head.append(kWsfecredNamespace).append("\">");
+
+  std::string out;
+  out.reserve(1024 + body_lines.size() + token.size() + sign.size());
+  out.append(EnvelopeLine(0, head));
+  out.append(EnvelopeLine(3, "<soapenv:Header/>"));
+  out.append(EnvelopeLine(3, "<soapenv:Body>"));
+  out.append(EnvelopeLine(6, std::string("<rem:").append(request_element).append(">")));
+  out.append(EnvelopeLine(9, "<authRequest>"));
+  out.append(ElementLine(12, "token", token));
+  out.append(ElementLine(12, "sign", sign));
+  out.append(ElementLine(12, "cuitRepresentada", cuit));
+  out.append(EnvelopeLine(9, "</authRequest>"));
+  out.append(body_lines);
+  out.append(EnvelopeLine(6, std::string("</rem:").append(request_element).append(">")));
+  out.append(EnvelopeLine(3, "</soapenv:Body>"));
+  out.append(EnvelopeLine(0, "</soapenv:Envelope>"));
+  return out;
+}
+
+std::string MaskCredentials(std::string_view envelope) {
+  return MaskBetween(MaskBetween(envelope, "<token>", "</token>"), "<sign>", "</sign>");
+}
+
+std::string OutputPath(const RunContext& run, std::string_view name) {
+  std::string path = run.settings.CPATHOUT;
+  path.append(name);
+  return path;
+}
+
+std::optional<Answer> RunExchange(RunContext& run, const QueryCommon& common,
+                                  std::string_view request_element,
+                                  std::string_view body_lines) {
+  RoutineScope scope("RunExchange");
+  std::string action(kWsfecredNamespace);
+  action.append(request_element);
+
+  AccessTicket ticket;
+  if (!CONEXIONWS(run, common.cuit, common.environment, common.debug, ticket)) return {};
+
+  const std::string envelope =
+      BuildEnvelope(request_element, ticket.CTOKEN, ticket.CSIGN, common.cuit, body_lines);
+
+  const bool keep_copies = run.settings.LXMLDIFERENCIADO || common.debug;
+  if (keep_copies) {
+    const std::string path = InputPath(run, "pedidogfc_" + common.cuit + ".xml");
+    if (!run.os.files.Write(path, MaskCredentials(envelope), false)) {
+      PlainBox(run, run.settings.CVERSION, "NO SE PUDO CREAR " + path);
+      return {};
+    }
+  }
+
+  std::optional<std::string> response = LLAMARALWSNEG(run, envelope, action);
+  if (!response) return {};
+
+  if (keep_copies) {
+    // A copy that cannot be written is not a reason to lose the answer.
+    std::string copy;
+    copy.reserve(response->size() + 1);
+    copy.append(*response).push_back('\x1A');
+    run.os.files.Write(InputPath(run, "respuestagfc_" + common.cuit + ".xml"), copy, false);
+  }
+
+  Answer answer;
+  answer.digest = LEERXMLREC(run, *response, "TODOS");
+  if (HAYERRORES_ZIR(run, answer.digest)) return {};
+  answer.response = std::move(*response);
+  return answer;
+}
+
+bool RowWalk(RunContext& run, const ResponseDigest& digest, std::string_view marker,
+             std::string_view key, bool fields_after_key, std::size_t field_count,
+             const std::string& path) {
+  const std::size_t m = FindItem(digest, marker);
+  if (m == 0) return false;
+  LineSink sink(run, path);
+  // Positions below are 0-based; the marker is at m - 1, the walk starts after it.
+  for (std::size_t i = m; i < digest.size(); ++i) {
+    if (digest[i].NAME != key) continue;
+    const std::size_t first = fields_after_key ? i + 1 : i;
+    std::string line;
+    for (std::size_t f = 0; f < field_count; ++f) {
+      if (f > 0) line.push_back(',');
+      const std::size_t at = first + f;
+      if (at < digest.size()) line.append(digest[at].VALUE);
+    }
+    sink.Add(std::move(line));
+  }
+  return true;
+}
+
+void ReportObservation(RunContext& run, const ResponseDigest& digest) {
+  const std::string code = ALLTRIM(ItemValue(digest, "CODIGO"));
+  const std::string description = ALLTRIM(ItemValue(digest, "DESCRIPCION"));
+  if (!run.settings.LSILENCIOSO) {
+    PlainBox(run, run.settings.CVERSION, code + "\r\n" + description);
+  }
+  WRITEFILE(run, run.settings.CFILEERROR, code + " - " + description);
+}
+
+void ReportUnexpectedAnswer(RunContext& run) {
+  if (!run.settings.LSILENCIOSO) PlainBox(run, run.settings.CVERSION, kUnexpectedAnswer);
+  WRITEFILE(run, run.settings.CFILEERROR, kUnexpectedAnswer);
+}
+
+LineSink::LineSink(RunContext& run, std::string path) : run_(run), path_(std::move(path)) {}
+
+LineSink::~LineSink() { Flush(); }
+
+void LineSink::Add(std::string line) {
+  pending_.emplace_back(std::move(line));
+  if (pending_.size() >= kSinkBatch) Flush();
+}
+
+void LineSink::Flush() {
+  if (pending_.empty()) return;
+  WRITEFILE(run_, path_, pending_);
+  pending_.clear();
+}
+
+}  // namespace vezorad

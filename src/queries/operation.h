@@ -1,0 +1,112 @@
+// The skeleton every WSFECRED transaction follows: the common envelope, the
+// request and answer copies, one exchange from connection to error check,
+// and the three ways a query reads its digest (lookup, row walk,
+// observation report) plus the report of an unexpected answer.
+//
+// Contracts shared by every routine here:
+// - texts are 1252 bytes; every file line goes through WRITEFILE (CR LF);
+// - boxes are titled CVERSION and suppressed in silent mode, except the
+//   "NO SE PUDO CREAR " box of a request copy that cannot be created;
+// - values put into an envelope are XML-escaped (`&`, `<`, `>`), so no value
+//   can change the structure of a request; plain values go out unchanged.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "soap/digest.h"
+#include "util/run_context.h"
+
+namespace vezorad {
+
+// Namespaces of every WSFECRED request.
+inline constexpr std::string_view kSoapEnvelopeNamespace =
+    "http://schemas.xmlsoap.org/soap/envelope/";
+inline constexpr std::string_view kWsfecredNamespace =
+    "http://ar.gob.afip.wsfecred/FECredService/";
+
+// The text of an unexpected answer, shown in its box and written as its
+// error-file line.
+inline constexpr std::string_view kUnexpectedAnswer =
+    "ERROR INDETERMINADO... REVISAR XML RESPUESTA";
+
+// The three arguments every query receives first.
+struct QueryCommon {
+  std::string cuit;         // represented CUIT
+  std::string environment;  // "P" production, anything else testing
+  bool debug = false;
+};
+
+// `&`, `<` and `>` written as entity references; every other byte unchanged.
+std::string XmlEscape(std::string_view value);
+
+// One envelope line: `indent` spaces, `text`, CR LF.
+std::string EnvelopeLine(int indent, std::string_view text);
+// One element line: `indent` spaces, <name>escaped value</name>, CR LF.
+std::string ElementLine(int indent, std::string_view name, std::string_view value);
+
+// The whole request: the common head (lines 1 to 9) around the given body
+// lines, then the common tail. Token, sign and CUIT are escaped.
+std::string BuildEnvelope(std::string_view request_element, std::string_view token,
+                          std::string_view sign, std::string_view cuit,
+                          std::string_view body_lines);
+
+// The envelope with whatever stands between <token> and </token> and between
+// <sign> and </sign> replaced by eight asterisks; every other byte as given.
+std::string MaskCredentials(std::string_view envelope);
+
+// Full path of a file in the output folder (CPATHOUT + name).
+std::string OutputPath(const RunContext& run, std::string_view name);
+
+// The answer of one exchange that passed the error check.
+struct Answer {
+  std::string response;    // the text LLAMARALWSNEG returned
+  ResponseDigest digest;   // its digest with the selector "TODOS"
+};
+
+// Steps 3 to 10 of one exchange: connects, builds and keeps the request copy
+// (token and sign masked), posts, keeps the answer copy (plus 0x1A), digests
+// and checks for service errors. Nothing when any of them failed; every
+// failure has been reported where it happened.
+std::optional<Answer> RunExchange(RunContext& run, const QueryCommon& common,
+                                  std::string_view request_element,
+                                  std::string_view body_lines);
+
+// Row walk: when `marker` is in the digest, every later item named `key`
+// starts a row of `field_count` values, taken from the key item itself or
+// from the item after it; each row is appended to `path` as one line of
+// values joined by commas. A row running past the end of the digest gets
+// empty values for the missing items. False when the marker is absent.
+bool RowWalk(RunContext& run, const ResponseDigest& digest, std::string_view marker,
+             std::string_view key, bool fields_after_key, std::size_t field_count,
+             const std::string& path);
+
+// Observation report: the first CODIGO and DESCRIPCION of the whole digest,
+// trimmed, in a box (code CR LF description) unless silent and as the
+// error-file line "code - description".
+void ReportObservation(RunContext& run, const ResponseDigest& digest);
+
+// An answer with neither result nor observation: the box unless silent, and
+// always the error-file line, so that a silent run leaves a trace.
+void ReportUnexpectedAnswer(RunContext& run);
+
+// Appends lines to one result file through WRITEFILE in batches; the file
+// holds every line, in order, once Flush (or the destructor) has run.
+class LineSink {
+ public:
+  LineSink(RunContext& run, std::string path);
+  ~LineSink();
+  LineSink(const LineSink&) = delete;
+  LineSink& operator=(const LineSink&) = delete;
+  void Add(std::string line);
+  void Flush();
+
+ private:
+  RunContext& run_;
+  std::string path_;
+  std::vector<std::optional<std::string>> pending_;
+};
+
+}  // namespace vezorad

@@ -1,0 +1,342 @@
+#include "queries/operation.h"
+
+#include <gtest/gtest.h>
+
+#include "queries/query_test_fixture.h"
+
+namespace vezorad {
+namespace {
+
+using testing::Answer;
+using testing::kCuit;
+using testing::kSign;
+using testing::kToken;
+using testing::QueryTest;
+using testing::Wrap;
+
+TEST(XmlEscapeTest, EscapesOnlyMarkupCharacters) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"", ""},
+      {"20111111112", "20111111112"},
+      {"a&b", "a&amp;b"},
+      {"<x>", "&lt;x&gt;"},
+      {"</cuitConsultada><x>", "&lt;/cuitConsultada&gt;&lt;x&gt;"},
+      {"&amp;", "&amp;amp;"},
+      {"\"quoted\" 'single'", "\"quoted\" 'single'"},
+      {"Cesi\xF3n", "Cesi\xF3n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(XmlEscape(c.in), c.out);
+  }
+}
+
+TEST(EnvelopeTest, CommonHeadAndTailAroundBodyLines) {
+  const std::string body = ElementLine(9, "cuitConsultada", "30222222223");
+  EXPECT_EQ(body, "         <cuitConsultada>30222222223</cuitConsultada>\r\n");
+  EXPECT_EQ(BuildEnvelope("consultarMontoObligadoRecepcionRequest", "TK", "SG", kCuit, body),
+            "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+            "xmlns:rem=\"http://ar.gob.afip.wsfecred/FECredService/\">\r\n"
+            "   <soapenv:Header/>\r\n"
+            "   <soapenv:Body>\r\n"
+            "      <rem:consultarMontoObligadoRecepcionRequest>\r\n"
+            "         <authRequest>\r\n"
+            "            <token>TK</token>\r\n"
+            "            <sign>SG</sign>\r\n"
+            "            <cuitRepresentada>20111111112</cuitRepresentada>\r\n"
+            "         </authRequest>\r\n"
+            "         <cuitConsultada>30222222223</cuitConsultada>\r\n"
+            "      </rem:consultarMontoObligadoRecepcionRequest>\r\n"
+            "   </soapenv:Body>\r\n"
+            "</soapenv:Envelope>\r\n");
+}
+
+TEST(EnvelopeTest, WithoutBodyLinesHasTwelveLines) {
+  const std::string envelope = BuildEnvelope("consultarCuentasComitenteRequest", "t", "s", kCuit, "");
+  EXPECT_EQ(envelope, Wrap("consultarCuentasComitenteRequest", "", "t", "s"));
+  std::size_t lines = 0;
+  for (std::size_t at = envelope.find("\r\n"); at != std::string::npos;
+       at = envelope.find("\r\n", at + 2)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 12u);
+}
+
+TEST(EnvelopeTest, InsertedValuesCannotChangeTheStructure) {
+  const std::string envelope =
+      BuildEnvelope("r", "a<b", "c&d", "1</cuitRepresentada><x>", ElementLine(9, "v", "<&>"));
+  EXPECT_NE(envelope.find("<token>a&lt;b</token>"), std::string::npos);
+  EXPECT_NE(envelope.find("<sign>c&amp;d</sign>"), std::string::npos);
+  EXPECT_NE(envelope.find("<cuitRepresentada>1&lt;/cuitRepresentada&gt;&lt;x&gt;</cuitRepresentada>"),
+            std::string::npos);
+  EXPECT_NE(envelope.find("<v>&lt;&amp;&gt;</v>"), std::string::npos);
+}
+
+TEST(MaskCredentialsTest, ReplacesOnlyTokenAndSignTexts) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"<token>abc</token><sign>xyz</sign>", "<token>********</token><sign>********</sign>"},
+      {"<token></token>", "<token>********</token>"},
+      {"a<token>\r\nlong==\r\n</token>b", "a<token>********</token>b"},
+      {"<tokens>abc</tokens>", "<tokens>abc</tokens>"},
+      {"<token>unclosed", "<token>unclosed"},
+      {"<sign>1</sign> <sign>2</sign>", "<sign>********</sign> <sign>********</sign>"},
+      {"<cuitRepresentada>20111111112</cuitRepresentada>",
+       "<cuitRepresentada>20111111112</cuitRepresentada>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(MaskCredentials(c.in), c.out);
+  }
+}
+
+// ---------------------------------------------------------------- row walk
+
+ResponseDigest Digest(std::initializer_list<std::pair<const char*, const char*>> items) {
+  ResponseDigest digest;
+  for (const auto& [name, value] : items) digest.push_back({name, value});
+  return digest;
+}
+
+class RowWalkTest : public QueryTest {};
+
+TEST_F(RowWalkTest, RowsFromKeyItemsAfterTheMarker) {
+  constexpr const char* kCodes = "ARRAYCODIGODESCRIPCION";
+  constexpr const char* kVouchers = "ARRAYCOMPROBANTES";
+  struct Case {
+    const char* label;
+    ResponseDigest digest;
+    const char* marker;
+    const char* key;
+    bool after_key;
+    std::size_t fields;
+    bool found;
+    const char* file;
+  } cases[] = {
+      {"no marker: no walk", Digest({{"CODIGO", "1"}, {"DESCRIPCION", "a"}}), kCodes, "CODIGO",
+       false, 2, false, "<absent>"},
+      {"pairs at the key",
+       Digest({{kCodes, ""}, {"CODIGO", "1"}, {"DESCRIPCION", "Uno"}, {"CODIGO", "2"},
+               {"DESCRIPCION", "Dos, tres"}}),
+       kCodes, "CODIGO", false, 2, true, "1,Uno\r\n2,Dos, tres\r\n"},
+      {"key before the marker is passed over",
+       Digest({{"CODIGO", "0"}, {"DESCRIPCION", "x"}, {kCodes, ""}, {"CODIGO", "1"},
+               {"DESCRIPCION", "a"}}),
+       kCodes, "CODIGO", false, 2, true, "1,a\r\n"},
+      {"marker without rows writes nothing", Digest({{kCodes, ""}, {"DESCRIPCION", "a"}}), kCodes,
+       "CODIGO", false, 2, true, "<absent>"},
+      {"key compared whole, not by prefix",
+       Digest({{kCodes, ""}, {"CODIGODESCRIPCION", ""}, {"CODIGO", "1"}, {"DESCRIPCION", "a"}}),
+       kCodes, "CODIGO", false, 2, true, "1,a\r\n"},
+      {"fields taken by position whatever their names",
+       Digest({{"ARRAYTIPOSRETENCIONES", ""}, {"CODIGOJURISDICCION", "1"},
+               {"PORCENTAJERETENCION", "2.00"}, {"CODIGOJURISDICCION", "902"},
+               {"DESCRIPCIONJURISDICCION", "BA"}, {"PORCENTAJERETENCION", "3.00"}}),
+       "ARRAYTIPOSRETENCIONES", "CODIGOJURISDICCION", false, 3, true,
+       "1,2.00,902\r\n902,BA,3.00\r\n"},
+      {"incomplete last row gets empty fields",
+       Digest({{kCodes, ""}, {"CODIGO", "1"}, {"DESCRIPCION", "a"}, {"CODIGO", "9"}}), kCodes,
+       "CODIGO", false, 3, true, "1,a,9\r\n9,,\r\n"},
+      {"fields after the key, key itself not written",
+       Digest({{kVouchers, ""}, {"COMPROBANTE", ""}, {"CUITEMISOR", "30"}, {"PTOVTA", "5"},
+               {"COMPROBANTE", ""}, {"CUITEMISOR", "31"}}),
+       kVouchers, "COMPROBANTE", true, 2, true, "30,5\r\n31,\r\n"},
+      {"key among a row's fields starts its own row too",
+       Digest({{kVouchers, ""}, {"COMPROBANTE", ""}, {"A", "1"}, {"COMPROBANTE", ""}, {"B", "2"},
+               {"C", "3"}}),
+       kVouchers, "COMPROBANTE", true, 3, true, "1,,2\r\n2,3,\r\n"},
+      {"key as the very last item", Digest({{kVouchers, ""}, {"COMPROBANTE", ""}}), kVouchers,
+       "COMPROBANTE", true, 2, true, ",\r\n"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fake.files.files.erase("out/t.csv");
+    EXPECT_EQ(RowWalk(run, c.digest, c.marker, c.key, c.after_key, c.fields, "out/t.csv"),
+              c.found);
+    EXPECT_EQ(File("out/t.csv"), c.file);
+    EXPECT_TRUE(fake.dialogs.boxes.empty());
+  }
+}
+
+TEST_F(RowWalkTest, ManyRowsKeepTheirOrder) {
+  ResponseDigest digest = Digest({{"ARRAYCODIGODESCRIPCION", ""}});
+  std::string expected;
+  for (int i = 0; i < 1500; ++i) {
+    digest.push_back({"CODIGO", std::to_string(i)});
+    digest.push_back({"DESCRIPCION", "d" + std::to_string(i)});
+    expected += std::to_string(i) + ",d" + std::to_string(i) + "\r\n";
+  }
+  ASSERT_TRUE(RowWalk(run, digest, "ARRAYCODIGODESCRIPCION", "CODIGO", false, 2, "out/t.csv"));
+  EXPECT_EQ(File("out/t.csv"), expected);
+}
+
+// ---------------------------------------------------------------- reports
+
+class ReportTest : public QueryTest {};
+
+TEST_F(ReportTest, ObservationUsesFirstCodeAndDescriptionOfTheWholeDigest) {
+  for (bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "interactive");
+    fake.dialogs.boxes.clear();
+    fake.files.files.erase(settings.CFILEERROR);
+    settings.LSILENCIOSO = silent;
+    ReportObservation(run, Digest({{"CODIGO", "  7"}, {"ARRAYOBSERVACIONES", ""},
+                                   {"CODIGO", "32767"}, {"DESCRIPCION", "\r\n Sin datos  "},
+                                   {"DESCRIPCION", "otra"}}));
+    EXPECT_EQ(ErrorFile(), "7 - Sin datos\r\n");
+    if (silent) {
+      EXPECT_TRUE(Boxes().empty());
+    } else {
+      EXPECT_EQ(Boxes(), std::vector<std::string>{"plain|VEZORAD 1.2|7\r\nSin datos"});
+    }
+  }
+}
+
+TEST_F(ReportTest, ObservationWithoutCodeOrDescription) {
+  ReportObservation(run, Digest({{"ARRAYOBSERVACION", ""}}));
+  EXPECT_EQ(ErrorFile(), " - \r\n");
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"plain|VEZORAD 1.2|\r\n"});
+}
+
+TEST_F(ReportTest, UnexpectedAnswerAlwaysLeavesItsLine) {
+  for (bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "interactive");
+    fake.dialogs.boxes.clear();
+    fake.files.files.erase(settings.CFILEERROR);
+    settings.LSILENCIOSO = silent;
+    ReportUnexpectedAnswer(run);
+    EXPECT_EQ(ErrorFile(), "ERROR INDETERMINADO... REVISAR XML RESPUESTA\r\n");
+    if (silent) {
+      EXPECT_TRUE(Boxes().empty());
+    } else {
+      EXPECT_EQ(Boxes(), std::vector<std::string>{
+                             "plain|VEZORAD 1.2|ERROR INDETERMINADO... REVISAR XML RESPUESTA"});
+    }
+  }
+}
+
+// ---------------------------------------------------------------- exchange
+
+class ExchangeTest : public QueryTest {
+ protected:
+  const QueryCommon common{kCuit, "H", false};
+  const std::string body = ElementLine(9, "x", "1");
+};
+
+TEST_F(ExchangeTest, PostsTheEnvelopeAndKeepsMaskedCopies) {
+  const std::string answer = Answer("<r><obligado>S</obligado></r>");
+  Answers({answer});
+  std::optional<vezorad::Answer> result = RunExchange(run, common, "fooRequest", body);
+  ASSERT_TRUE(result.has_value());
+
+  const std::string envelope = Wrap("fooRequest", "         <x>1</x>\r\n");
+  ASSERT_EQ(fake.system.posts.size(), 1u);
+  EXPECT_EQ(fake.system.posts[0].body, envelope);
+  EXPECT_EQ(fake.system.posts[0].url, "https://fwshomo.afip.gov.ar/wsfecred/FECredService");
+  bool action_found = false;
+  for (const auto& header : fake.system.posts[0].headers) {
+    if (header.value == std::string(testing::kNs) + "fooRequest") action_found = true;
+  }
+  EXPECT_TRUE(action_found) << "no header carries the SOAPAction";
+
+  EXPECT_EQ(File(RequestCopy()), Wrap("fooRequest", "         <x>1</x>\r\n", "********", "********"));
+  EXPECT_EQ(File(ResponseCopy()), result->response + "\x1A");
+  EXPECT_NE(result->response.find("<obligado>S</obligado>"), std::string::npos);
+  ASSERT_FALSE(result->digest.empty());
+  EXPECT_EQ(ItemValue(result->digest, "OBLIGADO"), "S");
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(ErrorFile(), "<absent>");
+  // The secrets never reach the copies.
+  EXPECT_EQ(File(RequestCopy()).find(kToken), std::string::npos);
+  EXPECT_EQ(File(RequestCopy()).find(kSign), std::string::npos);
+}
+
+TEST_F(ExchangeTest, CopiesReplaceThoseOfAnEarlierExchange) {
+  fake.files.files[RequestCopy()] = "old request that is much longer than any new one would be";
+  fake.files.files[ResponseCopy()] = "old";
+  Answers({Answer("<a/>")});
+  ASSERT_TRUE(RunExchange(run, common, "fooRequest", "").has_value());
+  EXPECT_EQ(File(RequestCopy()), Wrap("fooRequest", "", "********", "********"));
+  EXPECT_EQ(File(ResponseCopy()).back(), '\x1A');
+  EXPECT_EQ(File(ResponseCopy()).find("old"), std::string::npos);
+}
+
+TEST_F(ExchangeTest, NoTicketStopsBeforeAnyPost) {
+  fake.files.files[TicketPath()] = "short";  // unusable; the retry is declined
+  EXPECT_FALSE(RunExchange(run, common, "fooRequest", body).has_value());
+  EXPECT_TRUE(fake.system.posts.empty());
+  EXPECT_EQ(File(RequestCopy()), "<absent>");
+  EXPECT_EQ(File(ResponseCopy()), "<absent>");
+  EXPECT_EQ(ErrorFile(), "PROBLEMAS CON EL TICKET DE ACCESO\r\n");
+}
+
+TEST_F(ExchangeTest, RequestCopyNotCreatableShowsItsBoxEvenWhenSilent) {
+  for (bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "interactive");
+    fake.dialogs.boxes.clear();
+    settings.LSILENCIOSO = silent;
+    fake.files.unwritable[RequestCopy()] = true;
+    EXPECT_FALSE(RunExchange(run, common, "fooRequest", body).has_value());
+    EXPECT_TRUE(fake.system.posts.empty());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"plain|VEZORAD 1.2|NO SE PUDO CREAR "
+                                                "in/pedidogfc_20111111112.xml"});
+    EXPECT_EQ(ErrorFile(), "<absent>");
+  }
+}
+
+TEST_F(ExchangeTest, NoHttpClientEndsAtOnceWithoutResponseCopy) {
+  fake.system.http_available = false;
+  settings.LSILENCIOSO = true;
+  EXPECT_FALSE(RunExchange(run, common, "fooRequest", body).has_value());
+  EXPECT_TRUE(fake.system.posts.empty());
+  EXPECT_EQ(File(ResponseCopy()), "<absent>");
+  EXPECT_NE(File(RequestCopy()), "<absent>");
+}
+
+TEST_F(ExchangeTest, EmptyAnswerGoesOnWithAnEmptyDigest) {
+  Answers({""});
+  settings.LSILENCIOSO = true;
+  std::optional<vezorad::Answer> result = RunExchange(run, common, "fooRequest", body);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_TRUE(result->digest.empty());
+  EXPECT_EQ(File(ResponseCopy()), "\x1A");
+}
+
+TEST_F(ExchangeTest, ResponseCopyThatCannotBeWrittenIsNoFailure) {
+  fake.files.unwritable[ResponseCopy()] = true;
+  Answers({Answer("<obligado>N</obligado>")});
+  std::optional<vezorad::Answer> result = RunExchange(run, common, "fooRequest", body);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(ItemValue(result->digest, "OBLIGADO"), "N");
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ExchangeTest, ServiceErrorsStopTheExchange) {
+  settings.LSILENCIOSO = true;
+  Answers({Answer("<r><arrayErrores><codigoDescripcion><codigo>1108</codigo>"
+                  "<descripcion>No existe</descripcion></codigoDescripcion></arrayErrores></r>")});
+  EXPECT_FALSE(RunExchange(run, common, "fooRequest", body).has_value());
+  EXPECT_EQ(ErrorFile(), "1108 - No existe\r\n");
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_NE(File(ResponseCopy()), "<absent>");
+}
+
+TEST_F(ExchangeTest, CopiesAreKeptInDebugModeAlone) {
+  settings.LXMLDIFERENCIADO = false;
+  Answers({Answer("<a/>"), Answer("<a/>")});
+  ASSERT_TRUE(RunExchange(run, common, "fooRequest", "").has_value());
+  EXPECT_EQ(File(RequestCopy()), "<absent>");
+  EXPECT_EQ(File(ResponseCopy()), "<absent>");
+  const QueryCommon debug{kCuit, "H", true};
+  ASSERT_TRUE(RunExchange(run, debug, "fooRequest", "").has_value());
+  EXPECT_NE(File(RequestCopy()), "<absent>");
+  EXPECT_NE(File(ResponseCopy()), "<absent>");
+}
+
+}  // namespace
+}  // namespace vezorad

@@ -1,0 +1,152 @@
+// CONSULTARCBTES (transaction L2): the credit-invoice vouchers in which the
+// represented CUIT takes part, with their IVA and other-tax lines.
+#include "queries/vouchers.h"
+
+#include <array>
+#include <optional>
+
+#include "queries/body_scan.h"
+#include "queries/list_walk.h"
+#include "queries/operation.h"
+#include "queries/queries.h"
+#include "soap/xml_reader.h"
+#include "util/call_chain.h"
+#include "util/files.h"
+#include "util/values.h"
+
+namespace vezorad {
+
+namespace {
+
+constexpr std::string_view kResultFile = "tamugfc_listadocbtes.csv";
+
+// ACAMPOS: the voucher fields, in line order.
+constexpr std::array<std::string_view, 26> kFields = {
+    "CUITEMISOR",      "RAZONSOCIALEMI",   "CODTIPOCMP",       "PTOVTA",
+    "NROCMP",          "CUITRECEPTOR",     "RAZONSOCIALRECEP", "TIPOCODAUTO",
+    "CODAUTORIZACION", "FECHAEMISION",     "FECHAPUESTADISPO", "FECHAVENPAGO",
+    "FECHAVENACEP",    "IMPORTETOTAL",     "CODMONEDA",        "ESANULACION",
+    "ESPOSTACEPTACION", "COTIZACIONMONEDA", "CBUEMISOR",       "CODCTACTE",
+    "ESTADO",          "FECHAHORAESTADO",  "TIPOACEP",         "FECHAHORAACEP",
+    "INFOAGDTPOCLTV",  "CBUDEPAGO",
+};
+
+int FieldIndex(std::string_view upper_name) {
+  for (std::size_t i = 0; i < kFields.size(); ++i) {
+    if (kFields[i] == upper_name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The last value of each wanted name among the descendants of `array`.
+template <std::size_t N>
+std::array<std::string, N> ReadArray(const TXmlNode* array,
+                                     const std::array<std::string_view, N>& names,
+                                     std::string& upper) {
+  std::array<std::string, N> values;
+  TXmlIterator nodes(array);
+  for (const TXmlNode* node = nodes.Next(); node != nullptr; node = nodes.Next()) {
+    if (!node->HasName()) continue;
+    UpperInto(node->cName(), upper);
+    for (std::size_t i = 0; i < N; ++i) {
+      if (names[i] == upper) {
+        values[i] = NodeText(*node);
+        break;
+      }
+    }
+  }
+  return values;
+}
+
+constexpr std::array<std::string_view, 3> kIvaNames = {"CODIGO", "BASEIMPONIBLE", "IMPORTE"};
+constexpr std::array<std::string_view, 4> kOtherTaxNames = {"CODIGO", "DETALLE", "BASEIMPONIBLE",
+                                                            "IMPORTE"};
+
+template <std::size_t N>
+std::string TypedLine(std::string_view type, const std::array<std::string, N>& values) {
+  std::string line(type);
+  for (const std::string& value : values) line.append(",").append(value);
+  return line;
+}
+
+}  // namespace
+
+void DETALLECBTES(RunContext& run, std::string_view response) {
+  RoutineScope scope("DETALLECBTES");
+  run.os.files.Remove(std::string(kFieldDumpFile));
+  LineSink sink(run, OutputPath(run, kResultFile));
+
+  TXmlDocument document;
+  document.Read(response);
+  BodyScan scan(document);
+  std::array<std::string, kFields.size()> fields;
+  std::optional<std::array<std::string, 3>> iva;
+  std::optional<std::array<std::string, 4>> other_taxes;
+  std::string upper;
+  std::string inner_upper;
+  for (const TXmlNode* voucher = scan.First("comprobante"); voucher != nullptr;
+       voucher = scan.Next()) {
+    for (std::string& field : fields) field.clear();
+    iva.reset();
+    other_taxes.reset();
+    TXmlIterator nodes(voucher);
+    for (const TXmlNode* node = nodes.Next(); node != nullptr; node = nodes.Next()) {
+      if (!node->HasName()) continue;
+      UpperInto(node->cName(), upper);
+      const int index = FieldIndex(upper);
+      if (index >= 0) {
+        fields[static_cast<std::size_t>(index)] = NodeText(*node);
+      } else if (upper == "ARRAYSUBTOTALESIVA") {
+        iva = ReadArray(node, kIvaNames, inner_upper);
+      } else if (upper == "ARRAYOTROSTRIBUTOS") {
+        other_taxes = ReadArray(node, kOtherTaxNames, inner_upper);
+      }
+    }
+    std::string line = TypedLine("1", fields);
+    line.append(",filler");
+    sink.Add(std::move(line));
+    if (iva) sink.Add(TypedLine("2", *iva));
+    if (other_taxes) sink.Add(TypedLine("3", *other_taxes));
+  }
+}
+
+FlagList CONSULTARCBTES(RunContext& run, const std::string& cuit, const std::string& environment,
+                        bool debug, const std::string& role, const std::string& p10,
+                        const std::string& p11, const std::string& p12, const std::string& p13,
+                        const std::string& p14) {
+  RoutineScope scope("CONSULTARCBTES");
+  const QueryCommon common{cuit, environment, debug};
+  const std::string& counterpart = p10;
+  const std::string& voucher_type = p11;
+  const std::string& voucher_state = p12;
+  const std::string& date_type = p13;
+  const std::string from = p14.empty() ? "19900101" : p14;
+  const std::string to = "21991231";
+
+  BORRA(run, OutputPath(run, kResultFile));
+
+  std::string body = ElementLine(9, "rolCUITRepresentada", role);
+  if (!counterpart.empty()) body.append(ElementLine(9, "CUITContraparte", counterpart));
+  if (!voucher_type.empty()) body.append(ElementLine(9, "codTipoCmp", voucher_type));
+  if (!voucher_state.empty()) body.append(ElementLine(9, "estadoCmp", voucher_state));
+  if (!date_type.empty()) {
+    body.append(EnvelopeLine(9, "<fecha>"));
+    body.append(ElementLine(12, "tipo", date_type));
+    body.append(ElementLine(12, "desde", CONVFEC(from)));
+    body.append(ElementLine(12, "hasta", CONVFEC(to)));
+    body.append(EnvelopeLine(9, "</fecha>"));
+  }
+
+  std::optional<Answer> answer = RunExchange(run, common, "consultarComprobantesRequest", body);
+  if (!answer) return {};
+  if (FindItem(answer->digest, "ARRAYCOMPROBANTES") != 0) {
+    DETALLECBTES(run, answer->response);
+  } else if (FindItem(answer->digest, "ARRAYOBSERVACIONES") != 0) {
+    ReportObservation(run, answer->digest);
+  } else {
+    ReportUnexpectedAnswer(run);
+  }
+  return {};
+}
+
+}  // namespace vezorad
