@@ -48,7 +48,8 @@ class GtkDialogs final : public Dialogs {
     if (!EnsureLoaded()) return fallback_.ShowBox(kind, title, text);
     const std::string title_utf8 = Cp1252ToUtf8(title);
     const std::string text_utf8 = Cp1252ToUtf8(text);
-    return show_box_(KindNumber(kind), title_utf8.c_str(), text_utf8.c_str()) == 1;
+    const int answer = show_box_(KindNumber(kind), title_utf8.c_str(), text_utf8.c_str());
+    return kind == BoxKind::kQuestion && answer == 1;
   }
 
   std::optional<CuitForm> ShowCuitForm(std::string_view title, FormDate today) override {
