@@ -1,0 +1,123 @@
+#include "platform/posix/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/posix/error_numbers.h"
+#include "util/codepage.h"
+
+namespace vezorad::platform {
+namespace {
+
+std::string SystemPath(const std::string& path) { return Cp1252ToUtf8(path); }
+
+// Writes every byte, resuming after short writes and signals.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Closes and reports whether the close (the last chance to see a delayed
+// write error) succeeded too.
+bool CloseChecked(int fd, bool ok) {
+  const bool closed = ::close(fd) == 0;
+  return ok && closed;
+}
+
+std::string FolderOf(const std::string& system_path) {
+  const auto slash = system_path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return system_path.substr(0, slash);
+}
+
+// Flushes a folder's entries, so that a rename survives a power cut.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+bool PosixFileSystem::Exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(SystemPath(path).c_str(), &info) == 0;
+}
+
+int PosixFileSystem::Remove(const std::string& path) {
+  if (::unlink(SystemPath(path).c_str()) == 0) return 0;
+  return TableErrorNumber(errno);
+}
+
+bool PosixFileSystem::Append(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(SystemPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  return CloseChecked(fd, WriteAll(fd, bytes));
+}
+
+std::optional<std::string> PosixFileSystem::Read(const std::string& path) {
+  const int fd = ::open(SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return content;
+}
+
+bool PosixFileSystem::Write(const std::string& path, std::string_view bytes, bool owner_only) {
+  const int fd = ::open(SystemPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                        owner_only ? 0600 : 0644);
+  if (fd < 0) return false;
+  if (owner_only && ::fchmod(fd, 0600) != 0) return CloseChecked(fd, false);
+  return CloseChecked(fd, WriteAll(fd, bytes));
+}
+
+bool PosixFileSystem::ReplaceAtomically(const std::string& path, std::string_view bytes,
+                                        bool owner_only) {
+  const std::string target = SystemPath(path);
+  std::string temporary;
+  int fd = -1;
+  // A fresh name, never an existing entry: O_EXCL refuses links and files
+  // that someone placed there.
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                owner_only ? 0600 : 0644);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  ok = CloseChecked(fd, ok);
+  if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  SyncFolder(FolderOf(target));
+  return true;
+}
+
+}  // namespace vezorad::platform

@@ -1,0 +1,34 @@
+// The file system of Linux behind platform::FileSystem. Paths arrive in the
+// program's code page (1252) and go to the kernel as UTF-8, so a folder named
+// with "ñ" works; contents are the raw bytes the program holds.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace vezorad::platform {
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  // Any entry under the path, a dangling symbolic link included.
+  bool Exists(const std::string& path) override;
+  // unlink(2): a folder is never removed (it reports 5, as a folder given to
+  // a file deletion does on every system). Errors go through
+  // TableErrorNumber.
+  int Remove(const std::string& path) override;
+  // O_APPEND, created 0644 less umask when missing; every byte written or false.
+  bool Append(const std::string& path, std::string_view bytes) override;
+  std::optional<std::string> Read(const std::string& path) override;
+  // Truncates or creates; with `owner_only` the file is 0600 before any byte
+  // of the new content reaches it.
+  bool Write(const std::string& path, std::string_view bytes, bool owner_only) override;
+  // Writes a new file beside the target (same folder, so the same file
+  // system), flushes it to disk and renames it over the target. On any
+  // failure the target is left as it was and the temporary file is removed.
+  bool ReplaceAtomically(const std::string& path, std::string_view bytes,
+                         bool owner_only) override;
+};
+
+}  // namespace vezorad::platform

@@ -1,0 +1,169 @@
+#include "platform/posix/posix_file_system.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vezorad::platform {
+namespace {
+
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vezorad-fs-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    ::chmod(dir_.c_str(), 0700);
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  static void Put(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  static std::string Get(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static mode_t Mode(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir_.c_str());
+    while (dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string dir_;
+  PosixFileSystem fs_;
+};
+
+TEST_F(PosixFileSystemTest, RemoveReportsTableNumbers) {
+  Put(Path("plain.txt"), "x");
+  Put(Path("file"), "x");
+  ASSERT_EQ(::mkdir(Path("full").c_str(), 0700), 0);
+  Put(Path("full/inside.txt"), "x");
+  ASSERT_EQ(::mkdir(Path("empty").c_str(), 0700), 0);
+
+  struct Case {
+    std::string name;
+    int number;
+    bool remains;
+  } cases[] = {
+      {"plain.txt", 0, false},
+      {"missing.txt", 2, false},
+      {"nofolder/missing.txt", 2, false},
+      {"file/below.txt", 3, false},
+      {"full", 5, true},   // a folder of that name, with a file inside
+      {"empty", 5, true},  // a folder is never deleted as a file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fs_.Remove(Path(c.name)), c.number);
+    EXPECT_EQ(fs_.Exists(Path(c.name)), c.remains);
+  }
+  EXPECT_EQ(Get(Path("full/inside.txt")), "x");
+}
+
+TEST_F(PosixFileSystemTest, RemoveInAReadOnlyFolderIsAccessDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  Put(Path("kept.txt"), "old");
+  ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);
+  EXPECT_EQ(fs_.Remove(Path("kept.txt")), 5);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0700), 0);
+  EXPECT_EQ(Get(Path("kept.txt")), "old");
+}
+
+TEST_F(PosixFileSystemTest, ExistsSeesFilesFoldersAndDanglingLinks) {
+  Put(Path("f"), "");
+  ASSERT_EQ(::mkdir(Path("d").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(Path("nowhere").c_str(), Path("dangling").c_str()), 0);
+  EXPECT_TRUE(fs_.Exists(Path("f")));
+  EXPECT_TRUE(fs_.Exists(Path("d")));
+  EXPECT_TRUE(fs_.Exists(Path("dangling")));
+  EXPECT_FALSE(fs_.Exists(Path("nowhere")));
+}
+
+TEST_F(PosixFileSystemTest, AppendCreatesThenAppendsRawBytes) {
+  ASSERT_TRUE(fs_.Append(Path("log.txt"), "one\r\n"));
+  ASSERT_TRUE(fs_.Append(Path("log.txt"), std::string("\xF1\x00z\r\n", 5)));
+  EXPECT_EQ(Get(Path("log.txt")), std::string("one\r\n\xF1\x00z\r\n", 10));
+  EXPECT_FALSE(fs_.Append(Path("nofolder/log.txt"), "x"));
+}
+
+TEST_F(PosixFileSystemTest, ReadGivesTheBytesOrNothing) {
+  Put(Path("r.bin"), std::string("a\x1A\x00b", 4));
+  EXPECT_EQ(fs_.Read(Path("r.bin")), std::string("a\x1A\x00b", 4));
+  EXPECT_EQ(fs_.Read(Path("absent.bin")), std::nullopt);
+}
+
+TEST_F(PosixFileSystemTest, PathsInTheProgramCodePageReachTheDiskAsUtf8) {
+  // "año" in 1252 is 61 F1 6F; on disk the folder is named in UTF-8.
+  ASSERT_EQ(::mkdir(Path("a\xC3\xB1o").c_str(), 0700), 0);
+  ASSERT_TRUE(fs_.Write(Path("a\xF1o/t.txt"), "hola", false));
+  EXPECT_EQ(Get(Path("a\xC3\xB1o/t.txt")), "hola");
+  EXPECT_TRUE(fs_.Exists(Path("a\xF1o/t.txt")));
+  EXPECT_EQ(fs_.Remove(Path("a\xF1o/t.txt")), 0);
+  EXPECT_FALSE(fs_.Exists(Path("a\xF1o/t.txt")));
+}
+
+TEST_F(PosixFileSystemTest, WriteModes) {
+  const mode_t mask = ::umask(022);
+  ASSERT_TRUE(fs_.Write(Path("open.txt"), "a", false));
+  ASSERT_TRUE(fs_.Write(Path("secret.key"), "k", true));
+  Put(Path("was_open.key"), "old content that is longer");
+  ::chmod(Path("was_open.key").c_str(), 0644);
+  ASSERT_TRUE(fs_.Write(Path("was_open.key"), "new", true));
+  ::umask(mask);
+
+  EXPECT_EQ(Mode(Path("open.txt")), 0644u);
+  EXPECT_EQ(Mode(Path("secret.key")), 0600u);
+  EXPECT_EQ(Mode(Path("was_open.key")), 0600u);
+  EXPECT_EQ(Get(Path("was_open.key")), "new");
+  EXPECT_FALSE(fs_.Write(Path("nofolder/x"), "x", false));
+}
+
+TEST_F(PosixFileSystemTest, ReplaceAtomicallyLeavesOnlyTheNewFile) {
+  Put(Path("ticket.tkt"), "old ticket, longer than the new one");
+  ::chmod(Path("ticket.tkt").c_str(), 0644);
+  ASSERT_TRUE(fs_.ReplaceAtomically(Path("ticket.tkt"), "new", true));
+  EXPECT_EQ(Get(Path("ticket.tkt")), "new");
+  EXPECT_EQ(Mode(Path("ticket.tkt")), 0600u);
+  ASSERT_TRUE(fs_.ReplaceAtomically(Path("fresh.txt"), "f", false));
+  EXPECT_EQ(Get(Path("fresh.txt")), "f");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"fresh.txt", "ticket.tkt"}));
+}
+
+TEST_F(PosixFileSystemTest, ReplaceAtomicallyFailureKeepsTheTargetAndLeavesNoTemporary) {
+  ASSERT_EQ(::mkdir(Path("folder").c_str(), 0700), 0);
+  Put(Path("folder/inside"), "x");
+  EXPECT_FALSE(fs_.ReplaceAtomically(Path("folder"), "data", false));
+  EXPECT_FALSE(fs_.ReplaceAtomically(Path("nofolder/t.tkt"), "data", true));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"folder"}));
+  EXPECT_EQ(Get(Path("folder/inside")), "x");
+}
+
+}  // namespace
+}  // namespace vezorad::platform

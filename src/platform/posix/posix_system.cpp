@@ -1,0 +1,182 @@
+#include "platform/posix/posix_system.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/utsname.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/posix/process_runner.h"
+#include "util/codepage.h"
+
+namespace vezorad::platform {
+namespace {
+
+bool ConsoleIsInteractive() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
+
+void WriteOut(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Leading decimal digits of `text` from `pos`; advances past them.
+long TakeNumber(std::string_view text, std::size_t& pos) {
+  long value = 0;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+    if (value < 100000000) value = value * 10 + (text[pos] - '0');
+    ++pos;
+  }
+  return value;
+}
+
+}  // namespace
+
+OsVersion ParseKernelRelease(std::string_view release, std::string version_text) {
+  OsVersion v;
+  std::size_t pos = 0;
+  v.major = TakeNumber(release, pos);
+  if (pos < release.size() && release[pos] == '.') {
+    ++pos;
+    v.minor = TakeNumber(release, pos);
+    if (pos < release.size() && release[pos] == '.') {
+      ++pos;
+      v.build = TakeNumber(release, pos);
+    }
+  }
+  v.platform = 0;
+  v.service_pack = std::move(version_text);
+  return v;
+}
+
+std::string LockFilePath(const std::string& runtime_dir, const std::string& name) {
+  std::string file = "vezorad-" + name;
+  for (char& c : file) {
+    if (c == '/') c = '_';
+  }
+  const std::string folder =
+      runtime_dir.empty() || runtime_dir.front() != '/' ? std::string("/tmp") : runtime_dir;
+  return folder + (folder.back() == '/' ? "" : "/") + file;
+}
+
+PosixSystem::~PosixSystem() {
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+std::string PosixSystem::ProgramPath() {
+  std::string buffer(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return std::string();
+  buffer.resize(static_cast<std::size_t>(n));
+  return Utf8ToCp1252(buffer);
+}
+
+bool PosixSystem::AcquireInstanceLock(const std::string& name) {
+  if (lock_fd_ >= 0) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string path = LockFilePath(runtime ? runtime : "", Cp1252ToUtf8(name));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    ::close(fd);
+    return false;
+  }
+  lock_fd_ = fd;
+  return true;
+}
+
+OsVersion PosixSystem::Version() {
+  struct utsname names {};
+  if (::uname(&names) != 0) return OsVersion{};
+  return ParseKernelRelease(names.release, Utf8ToCp1252(names.version));
+}
+
+std::string PosixSystem::GetEnv(const std::string& name) {
+  const char* value = std::getenv(Cp1252ToUtf8(name).c_str());
+  return value ? Utf8ToCp1252(value) : std::string();
+}
+
+LocalTime PosixSystem::Now() {
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm local {};
+  const time_t seconds = ts.tv_sec;
+  ::localtime_r(&seconds, &local);
+  LocalTime t;
+  t.year = local.tm_year + 1900;
+  t.month = local.tm_mon + 1;
+  t.day = local.tm_mday;
+  t.hour = local.tm_hour;
+  t.minute = local.tm_min;
+  t.second = local.tm_sec > 59 ? 59 : local.tm_sec;
+  t.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
+  t.utc_offset_seconds = static_cast<int>(local.tm_gmtoff);
+  return t;
+}
+
+std::string PosixSystem::HostName() {
+  char buffer[256] = {};
+  if (::gethostname(buffer, sizeof buffer - 1) != 0) return std::string();
+  return Utf8ToCp1252(buffer);
+}
+
+std::string PosixSystem::UserName() {
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  std::string buffer(16384, '\0');
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_name) {
+    return Utf8ToCp1252(found->pw_name);
+  }
+  const char* user = std::getenv("USER");
+  return user ? Utf8ToCp1252(user) : std::string();
+}
+
+ProcessResult PosixSystem::RunProcess(
+    const std::vector<std::string>& argv,
+    const std::vector<std::pair<std::string, std::string>>& extra_env) {
+  return RunChildProcess(argv, extra_env);
+}
+
+std::unique_ptr<HttpClient> PosixSystem::CreateHttpClient() {
+  return MakeCurlHttpClient(http_config_);
+}
+
+void PosixSystem::WriteConsole(std::string_view text) { WriteOut(Cp1252ToUtf8(text)); }
+
+void PosixSystem::ClearConsole() {
+  if (!ConsoleIsInteractive()) return;
+  WriteOut("\x1b[H\x1b[2J");
+}
+
+void PosixSystem::WaitForKey() {
+  if (!ConsoleIsInteractive()) return;
+  struct termios saved {};
+  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  struct termios raw = saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  char key = 0;
+  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  }
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+}  // namespace vezorad::platform

@@ -1,0 +1,63 @@
+// Linux behind platform::System: program path, instance lock, kernel
+// version, environment, clock, names, child processes, HTTP clients and the
+// console of the debug display. Texts leave and enter in the program's code
+// page (1252); the conversion to and from UTF-8 happens here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "platform/posix/curl_http_client.h"
+
+namespace vezorad::platform {
+
+class PosixSystem final : public System {
+ public:
+  // The lowest kernel major number this build runs on; the start-up's
+  // version check compares with it.
+  static constexpr long kMinimumMajorVersion = 3;
+
+  PosixSystem() = default;
+  ~PosixSystem() override;
+  PosixSystem(const PosixSystem&) = delete;
+  PosixSystem& operator=(const PosixSystem&) = delete;
+
+  // Settings of every HTTP client created afterwards.
+  void SetHttpConfig(const HttpConfig& config) { http_config_ = config; }
+
+  // /proc/self/exe; empty when it cannot be read.
+  std::string ProgramPath() override;
+  // An exclusive, non-blocking flock on "vezorad-" + name in
+  // $XDG_RUNTIME_DIR (else /tmp), opened without following a link and
+  // close-on-exec, so children never hold it. Any '/' in the name becomes
+  // '_'. Held until the process ends (the kernel releases it on a crash).
+  bool AcquireInstanceLock(const std::string& name) override;
+  // uname(2): release "6.1.0-18-amd64" gives 6, 1, 0; platform 0; the
+  // service-pack text is the kernel's version string.
+  OsVersion Version() override;
+  std::string GetEnv(const std::string& name) override;
+  LocalTime Now() override;
+  std::string HostName() override;
+  std::string UserName() override;
+  ProcessResult RunProcess(const std::vector<std::string>& argv,
+                           const std::vector<std::pair<std::string, std::string>>& extra_env) override;
+  std::unique_ptr<HttpClient> CreateHttpClient() override;
+  // Standard output, as UTF-8, flushed at once.
+  void WriteConsole(std::string_view text) override;
+  // Both act only when standard input and output are terminals.
+  void ClearConsole() override;
+  void WaitForKey() override;
+
+ private:
+  HttpConfig http_config_;
+  int lock_fd_ = -1;
+};
+
+// Helpers, exposed for tests.
+OsVersion ParseKernelRelease(std::string_view release, std::string version_text);
+// Full system path of the lock file for `name` under `runtime_dir` (empty or
+// relative: /tmp).
+std::string LockFilePath(const std::string& runtime_dir, const std::string& name);
+
+}  // namespace vezorad::platform

@@ -1,0 +1,207 @@
+#include "platform/posix/posix_system.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace vezorad::platform {
+namespace {
+
+TEST(ParseKernelRelease, TakesMajorMinorPatch) {
+  struct Case {
+    const char* release;
+    long major, minor, build;
+  } cases[] = {
+      {"6.1.0-18-amd64", 6, 1, 0},
+      {"5.15.153.1-microsoft-standard-WSL2", 5, 15, 153},
+      {"4.19.0", 4, 19, 0},
+      {"3.10", 3, 10, 0},
+      {"2.6.32-754.el6.x86_64", 2, 6, 32},
+      {"7", 7, 0, 0},
+      {"", 0, 0, 0},
+      {"abc", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.release);
+    const OsVersion v = ParseKernelRelease(c.release, "#1 SMP Debian");
+    EXPECT_EQ(v.major, c.major);
+    EXPECT_EQ(v.minor, c.minor);
+    EXPECT_EQ(v.build, c.build);
+    EXPECT_EQ(v.platform, 0);
+    EXPECT_EQ(v.service_pack, "#1 SMP Debian");
+  }
+}
+
+TEST(LockFilePath, PlacesThePrefixedNameInTheRuntimeFolder) {
+  struct Case {
+    const char* runtime;
+    const char* name;
+    const char* path;
+  } cases[] = {
+      {"/run/user/1000", "_opt_vezorad_vezorad", "/run/user/1000/vezorad-_opt_vezorad_vezorad"},
+      {"/run/user/1000/", "_a_b", "/run/user/1000/vezorad-_a_b"},
+      {"", "_a_b", "/tmp/vezorad-_a_b"},
+      {"relative/dir", "_a_b", "/tmp/vezorad-_a_b"},
+      // A name can never reach outside the folder.
+      {"/run/user/1", "../../etc/x", "/run/user/1/vezorad-.._.._etc_x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.runtime) + " | " + c.name);
+    EXPECT_EQ(LockFilePath(c.runtime, c.name), c.path);
+  }
+}
+
+class InstanceLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vezorad-lock-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    had_old_ = old != nullptr;
+    if (had_old_) old_ = old;
+    ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (had_old_) {
+      ::setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+  // Runs AcquireInstanceLock(name) in a new process; its exit status tells
+  // whether that process got the lock (0) or not (1).
+  static bool OtherProcessGets(const std::string& name) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      PosixSystem other;
+      ::_exit(other.AcquireInstanceLock(name) ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  std::string dir_;
+  std::string old_;
+  bool had_old_ = false;
+};
+
+TEST_F(InstanceLockTest, ASecondProcessIsRefusedWhileTheFirstHoldsIt) {
+  {
+    PosixSystem first;
+    ASSERT_TRUE(first.AcquireInstanceLock("_opt_x_vezorad"));
+    EXPECT_FALSE(OtherProcessGets("_opt_x_vezorad"));
+    EXPECT_TRUE(OtherProcessGets("_opt_y_vezorad"));  // another program path
+    struct stat info {};
+    EXPECT_EQ(::lstat((dir_ + "/vezorad-_opt_x_vezorad").c_str(), &info), 0);
+  }
+  // Released with its holder.
+  EXPECT_TRUE(OtherProcessGets("_opt_x_vezorad"));
+}
+
+TEST_F(InstanceLockTest, ThisProcessIsRefusedWhileAnotherProcessHoldsIt) {
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
+    PosixSystem holder;
+    const char got = holder.AcquireInstanceLock("_srv_vezorad") ? 'y' : 'n';
+    (void)!::write(ready[1], &got, 1);
+    char c;
+    (void)!::read(release[0], &c, 1);  // until the test closes its end
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  char got = 0;
+  ASSERT_EQ(::read(ready[0], &got, 1), 1);
+  ASSERT_EQ(got, 'y');
+  {
+    PosixSystem self;
+    EXPECT_FALSE(self.AcquireInstanceLock("_srv_vezorad"));
+  }
+  ::close(release[1]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(ready[0]);
+  PosixSystem after;
+  EXPECT_TRUE(after.AcquireInstanceLock("_srv_vezorad"));
+}
+
+TEST_F(InstanceLockTest, ALinkPlacedAtTheLockNameIsNotFollowed) {
+  const std::string target = dir_ + "/target";
+  ASSERT_EQ(::symlink(target.c_str(), (dir_ + "/vezorad-_linked").c_str()), 0);
+  PosixSystem system;
+  EXPECT_FALSE(system.AcquireInstanceLock("_linked"));
+  struct stat info {};
+  EXPECT_NE(::lstat(target.c_str(), &info), 0) << "the link's target was created";
+}
+
+TEST(PosixSystem, EnvironmentValuesArriveInTheProgramCodePage) {
+  ::setenv("VEZORAD_TEST_VALUE", "a\xC3\xB1o \xE2\x82\xAC \xE4\xB8\xAD", 1);
+  ::unsetenv("VEZORAD_TEST_UNSET");
+  PosixSystem system;
+  EXPECT_EQ(system.GetEnv("VEZORAD_TEST_VALUE"), "a\xF1o \x80 ?");
+  EXPECT_EQ(system.GetEnv("VEZORAD_TEST_UNSET"), "");
+  ::unsetenv("VEZORAD_TEST_VALUE");
+}
+
+TEST(PosixSystem, ClockCarriesTheZoneOffset) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old ? old : "";
+  struct Case {
+    const char* tz;
+    int offset;
+  } cases[] = {{"<-03>3", -3 * 3600}, {"UTC0", 0}, {"<+0530>-5:30", 5 * 3600 + 1800}};
+  PosixSystem system;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tz);
+    ::setenv("TZ", c.tz, 1);
+    ::tzset();
+    const std::time_t before = std::time(nullptr);
+    const LocalTime t = system.Now();
+    EXPECT_EQ(t.utc_offset_seconds, c.offset);
+    struct tm local {};
+    ::localtime_r(&before, &local);
+    EXPECT_EQ(t.year, local.tm_year + 1900);
+    EXPECT_GE(t.millisecond, 0);
+    EXPECT_LE(t.millisecond, 999);
+  }
+  if (old) {
+    ::setenv("TZ", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+}
+
+TEST(PosixSystem, ProgramPathIsThisTestBinary) {
+  PosixSystem system;
+  const std::string path = system.ProgramPath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.front(), '/');
+  EXPECT_EQ(path.substr(path.rfind('/')), "/platform_test");
+}
+
+TEST(PosixSystem, VersionReportsTheRunningKernel) {
+  PosixSystem system;
+  const OsVersion v = system.Version();
+  EXPECT_GE(v.major, 3);
+  EXPECT_EQ(v.platform, 0);
+  EXPECT_FALSE(v.service_pack.empty());
+}
+
+}  // namespace
+}  // namespace vezorad::platform
