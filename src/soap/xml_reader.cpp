@@ -1,1 +1,528 @@
 #include "soap/xml_reader.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vezorad {
+
+namespace {
+
+// Node flags.
+enum : unsigned char {
+  kHasName = 1,
+  kHasData = 2,
+  kHasAttributes = 4,
+  kOneTextChild = 8,     // at least one text child so far
+  kManyTextChildren = 16,  // two or more text children so far
+};
+
+// Character classes. The text read is followed by a NUL byte that belongs to
+// no "go on" class, so every inner loop stops at the end without a bounds
+// check; a NUL met before the end is told apart by its position.
+enum : unsigned char {
+  kBlank = 1,       // space, tab, CR, LF
+  kLetter = 2,      // A-Z, a-z
+  kNameChar = 4,    // letters, digits, '-', '_', ':'
+  kNameEnd = 8,     // blank, '/', '>'
+  kTextStop = 16,   // '<', '&', NUL
+  kEntityStop = 32, // ';', '&', '<', NUL
+};
+
+constexpr std::array<unsigned char, 256> MakeClasses() {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    unsigned char k = 0;
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool digit = c >= '0' && c <= '9';
+    const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    if (blank) k |= kBlank | kNameEnd;
+    if (letter) k |= kLetter | kNameChar;
+    if (digit || c == '-' || c == '_' || c == ':') k |= kNameChar;
+    if (c == '/' || c == '>') k |= kNameEnd;
+    if (c == '<' || c == '&' || c == 0) k |= kTextStop;
+    if (c == ';' || c == '&' || c == '<' || c == 0) k |= kEntityStop;
+    t[static_cast<std::size_t>(c)] = k;
+  }
+  return t;
+}
+
+constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
+
+inline bool Is(char c, unsigned char cls) {
+  return (kClasses[static_cast<unsigned char>(c)] & cls) != 0;
+}
+
+// Nodes come from pages of a few thousand, never one allocation each; the
+// text node that folding removes is handed out again by the next request.
+class NodeArena {
+ public:
+  TXmlNode* New() {
+    if (spare_ != nullptr) {
+      TXmlNode* node = spare_;
+      spare_ = nullptr;
+      *node = TXmlNode();
+      return node;
+    }
+    if (used_ == kPageNodes) {
+      pages_.push_back(std::make_unique<TXmlNode[]>(kPageNodes));
+      used_ = 0;
+    }
+    return &pages_.back()[used_++];
+  }
+  void Recycle(TXmlNode* node) { spare_ = node; }
+  std::size_t Bytes() const { return pages_.size() * kPageNodes * sizeof(TXmlNode); }
+
+ private:
+  static constexpr std::size_t kPageNodes = 4096;
+  std::vector<std::unique_ptr<TXmlNode[]>> pages_;
+  std::size_t used_ = kPageNodes;
+  TXmlNode* spare_ = nullptr;
+};
+
+using AttributeList = std::vector<std::pair<std::string, std::string>>;
+
+// Decodes the five predefined references in an attribute value; anything
+// else stays as written.
+std::string DecodeAttribute(const char* p, const char* end) {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(end - p));
+  while (p < end) {
+    if (*p == '&') {
+      static constexpr std::pair<std::string_view, char> kRefs[] = {
+          {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+      const std::string_view rest(p, static_cast<std::size_t>(end - p));
+      bool done = false;
+      for (const auto& [ref, ch] : kRefs) {
+        if (rest.substr(0, ref.size()) == ref) {
+          out.push_back(ch);
+          p += ref.size();
+          done = true;
+          break;
+        }
+      }
+      if (done) continue;
+    }
+    out.push_back(*p++);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Attribute lists live beside the tree, keyed by their element; the document
+// node keeps a pointer to this store so that any node can reach it.
+struct XmlAttributeStore {
+  std::unordered_map<const TXmlNode*, AttributeList> lists;
+};
+
+struct TXmlDocument::Impl {
+  TXmlNode root;
+  NodeArena arena;
+  std::vector<std::unique_ptr<char[]>> buffers;
+  XmlAttributeStore attributes;
+  // The scan of the last FindFirst.
+  bool scan_started = false;
+  bool scan_named = false;
+  bool scan_done = false;
+  std::string scan_name;
+  const TXmlNode* scan_last = nullptr;
+
+  // Replaces any earlier scan; the first candidate is the document node's
+  // first child, then the walk goes on as FindNext does.
+  const TXmlNode* StartScan(bool named, std::string_view name);
+  // From the node last returned, the next matching node in document order.
+  const TXmlNode* Walk();
+
+  bool Matches(const TXmlNode* node) const {
+    if (!scan_named) return true;
+    if (!node->HasName()) return false;
+    const std::string_view name = node->cName();
+    return name.size() <= scan_name.size() &&
+           std::memcmp(name.data(), scan_name.data(), name.size()) == 0;
+  }
+};
+
+// One pass of Read over one buffer. Open elements are linked to their parent
+// as soon as their start tag is complete (nothing else can be appended to
+// that parent while they are open); on an error the one open top-level
+// element, which is then the document node's last child, is cut off with all
+// it holds.
+struct XmlReadPass {
+  TXmlNode* root;
+  NodeArena& arena;
+  XmlAttributeStore& attributes;
+  char* const begin;
+  char* const end;
+
+  static void Append(TXmlNode* parent, TXmlNode* node) {
+    node->parent_ = parent;
+    node->depth_ = parent->depth_ + 1;
+    if (TXmlNode* first = parent->child_) {
+      TXmlNode* last = first->prev_;
+      last->next_ = node;
+      node->prev_ = last;
+      first->prev_ = node;
+    } else {
+      parent->child_ = node;
+      node->prev_ = node;
+    }
+  }
+
+  static void Unlink(TXmlNode* parent, TXmlNode* node) {
+    TXmlNode* first = parent->child_;
+    if (node == first) {
+      if (node->next_ != nullptr) {
+        node->next_->prev_ = first->prev_;
+        parent->child_ = node->next_;
+      } else {
+        parent->child_ = nullptr;
+      }
+    } else {
+      node->prev_->next_ = node->next_;
+      if (node->next_ != nullptr) {
+        node->next_->prev_ = node->prev_;
+      } else {
+        first->prev_ = node->prev_;
+      }
+    }
+    node->parent_ = nullptr;
+    node->next_ = nullptr;
+    node->prev_ = nullptr;
+  }
+
+  // Text folding: a single text child becomes the element's data.
+  void Fold(TXmlNode* element) {
+    if ((element->flags_ & (kOneTextChild | kManyTextChildren)) != kOneTextChild) return;
+    TXmlNode* text = element->child_;
+    while (text->type_ != kXmlText) text = text->next_;
+    element->data_ = text->data_;
+    element->data_len_ = text->data_len_;
+    element->flags_ |= kHasData;
+    Unlink(element, text);
+    arena.Recycle(text);
+  }
+
+  TXmlNode* NewNode(int type, const char* name, const char* name_end) {
+    TXmlNode* node = arena.New();
+    node->type_ = static_cast<unsigned char>(type);
+    if (name != nullptr) {
+      node->name_ = name;
+      node->name_len_ = static_cast<unsigned>(name_end - name);
+      node->flags_ |= kHasName;
+    }
+    return node;
+  }
+
+  static void SetData(TXmlNode* node, const char* data, const char* data_end) {
+    node->data_ = data;
+    node->data_len_ = static_cast<unsigned>(data_end - data);
+    node->flags_ |= kHasData;
+  }
+
+  int Fail(TXmlNode* parent) {
+    if (parent != root) Unlink(root, root->child_->prev_);
+    return 5;
+  }
+
+  // Position of the first `marker` at or after p, or `end`.
+  char* Find(char* p, std::string_view marker) const {
+    const std::string_view rest(p, static_cast<std::size_t>(end - p));
+    const std::size_t at = rest.find(marker);
+    return at == std::string_view::npos ? end : p + at;
+  }
+
+  // Reads a text node starting at p (a non-blank that is not '<'), resolving
+  // the five references in place. Returns the end of the text or nullptr on
+  // an error.
+  char* ReadText(char* p, TXmlNode* parent) {
+    char* const start = p;
+    char* write = p;    // end of the decoded part
+    char* pending = p;  // start of the part not yet moved down
+    for (;;) {
+      while (!Is(*p, kTextStop)) ++p;
+      if (p == end || *p == '<') break;
+      if (*p == '\0') {  // a NUL inside the text
+        ++p;
+        continue;
+      }
+      // An entity reference: it must close with ';' before '&', '<' or the end.
+      char* q = p + 1;
+      for (;;) {
+        while (!Is(*q, kEntityStop)) ++q;
+        if (*q == '\0' && q != end) {
+          ++q;
+          continue;
+        }
+        break;
+      }
+      if (q == end || *q != ';' || q == p + 1) return nullptr;
+      const std::string_view name(p + 1, static_cast<std::size_t>(q - p - 1));
+      char resolved = 0;
+      if (name == "amp") resolved = '&';
+      else if (name == "lt") resolved = '<';
+      else if (name == "gt") resolved = '>';
+      else if (name == "quot") resolved = '"';
+      else if (name == "apos") resolved = '\'';
+      if (resolved != 0) {
+        if (write != pending) std::memmove(write, pending, static_cast<std::size_t>(p - pending));
+        write += p - pending;
+        *write++ = resolved;
+        pending = q + 1;
+      }
+      p = q + 1;
+    }
+    if (write != pending) std::memmove(write, pending, static_cast<std::size_t>(p - pending));
+    write += p - pending;
+    while (write > start && Is(write[-1], kBlank)) --write;
+    TXmlNode* text = NewNode(kXmlText, nullptr, nullptr);
+    SetData(text, start, write);
+    Append(parent, text);
+    parent->flags_ |= (parent->flags_ & kOneTextChild) ? kManyTextChildren : kOneTextChild;
+    return p;
+  }
+
+  int Run() {
+    TXmlNode* parent = root;
+    char* p = begin;
+    for (;;) {
+      while (Is(*p, kBlank)) ++p;
+      if (p == end) return 1;
+      if (*p != '<') {
+        p = ReadText(p, parent);
+        if (p == nullptr) return Fail(parent);
+        continue;
+      }
+      ++p;
+      const char c = *p;
+      if (Is(c, kLetter)) {
+        // Start tag.
+        char* name = p++;
+        while (Is(*p, kNameChar)) ++p;
+        if (p == end || !Is(*p, kNameEnd)) return Fail(parent);
+        TXmlNode* element = NewNode(kXmlElement, name, p);
+        AttributeList* list = nullptr;
+        bool open = false;
+        for (;;) {
+          while (Is(*p, kBlank)) ++p;
+          if (p == end) return Fail(parent);
+          if (*p == '>') {
+            ++p;
+            open = true;
+            break;
+          }
+          if (*p == '/') {
+            ++p;
+            if (p == end || *p != '>') return Fail(parent);
+            ++p;
+            break;
+          }
+          if (!Is(*p, kLetter)) return Fail(parent);
+          char* attribute = p++;
+          while (Is(*p, kNameChar)) ++p;
+          char* attribute_end = p;
+          while (Is(*p, kBlank)) ++p;
+          if (*p != '=') return Fail(parent);
+          ++p;
+          while (Is(*p, kBlank)) ++p;
+          const char quote = *p;
+          if (p == end || (quote != '"' && quote != '\'')) return Fail(parent);
+          char* value = ++p;
+          char* close = static_cast<char*>(std::memchr(p, quote, static_cast<std::size_t>(end - p)));
+          if (close == nullptr) return Fail(parent);
+          p = close + 1;
+          if (list == nullptr) {
+            list = &attributes.lists[element];
+            list->clear();
+            element->flags_ |= kHasAttributes;
+          }
+          list->emplace_back(std::string(attribute, attribute_end), DecodeAttribute(value, close));
+        }
+        Append(parent, element);
+        if (open) parent = element;
+      } else if (c == '/') {
+        // End tag: exactly the current parent's name, then '>'.
+        ++p;
+        if (parent == root) return Fail(parent);
+        const std::size_t n = parent->name_len_;
+        if (static_cast<std::size_t>(end - p) <= n || std::memcmp(p, parent->name_, n) != 0 ||
+            p[n] != '>') {
+          return Fail(parent);
+        }
+        p += n + 1;
+        Fold(parent);
+        parent = parent->parent_;
+      } else if (c == '?') {
+        // Processing instruction; the end of input completes it.
+        ++p;
+        if (!Is(*p, kLetter)) return Fail(parent);
+        char* name = p++;
+        while (Is(*p, kNameChar)) ++p;
+        TXmlNode* pi = NewNode(kXmlProcessingInstruction, name, p);
+        if (p != end && !Is(*p, kNameEnd)) return Fail(parent);
+        while (*p == ' ') ++p;
+        char* content = p;
+        char* close = Find(p, "?>");
+        SetData(pi, content, close);
+        p = close == end ? end : close + 2;
+        Append(parent, pi);
+      } else if (c == '!') {
+        ++p;
+        if (*p == '-') {
+          if (end - p < 2 || p[1] != '-') return Fail(parent);
+          p += 2;
+          char* close = Find(p, "-->");
+          TXmlNode* comment = NewNode(kXmlComment, nullptr, nullptr);
+          SetData(comment, p, close);
+          p = close == end ? end : close + 3;
+          Append(parent, comment);
+        } else if (*p == '[') {
+          if (end - p < 7 || std::memcmp(p, "[CDATA[", 7) != 0) return Fail(parent);
+          p += 7;
+          char* close = Find(p, "]]>");
+          TXmlNode* cdata = NewNode(kXmlCData, nullptr, nullptr);
+          SetData(cdata, p, close);
+          p = close == end ? end : close + 3;
+          Append(parent, cdata);
+        } else if (Is(*p, kLetter)) {
+          char* name = p++;
+          while (Is(*p, kNameChar)) ++p;
+          TXmlNode* directive = NewNode(kXmlDirective, name, p);
+          if (p != end && !Is(*p, kNameEnd)) return Fail(parent);
+          while (Is(*p, kBlank)) ++p;
+          char* content = p;
+          char* close = static_cast<char*>(std::memchr(p, '>', static_cast<std::size_t>(end - p)));
+          if (close == nullptr) close = end;
+          SetData(directive, content, close);
+          p = close == end ? end : close + 1;
+          Append(parent, directive);
+        } else {
+          return Fail(parent);
+        }
+      } else {
+        return Fail(parent);
+      }
+    }
+  }
+};
+
+// ---------------------------------------------------------------- TXmlNode
+
+int TXmlNode::nType() const { return type_; }
+bool TXmlNode::HasName() const { return (flags_ & kHasName) != 0; }
+std::string_view TXmlNode::cName() const {
+  return HasName() ? std::string_view(name_, name_len_) : std::string_view();
+}
+bool TXmlNode::HasData() const { return (flags_ & kHasData) != 0; }
+std::string_view TXmlNode::cData() const {
+  return HasData() ? std::string_view(data_, data_len_) : std::string_view();
+}
+
+const std::vector<std::pair<std::string, std::string>>& TXmlNode::aAttributes() const {
+  static const AttributeList kNone;
+  if ((flags_ & kHasAttributes) == 0) return kNone;
+  const TXmlNode* top = this;
+  while (top->parent_ != nullptr) top = top->parent_;
+  const auto* store = reinterpret_cast<const XmlAttributeStore*>(top->data_);
+  if (store == nullptr) return kNone;
+  const auto found = store->lists.find(this);
+  return found == store->lists.end() ? kNone : found->second;
+}
+
+const TXmlNode* TXmlNode::oNext() const { return next_; }
+const TXmlNode* TXmlNode::oPrev() const {
+  if (parent_ == nullptr || parent_->child_ == this) return nullptr;
+  return prev_;
+}
+const TXmlNode* TXmlNode::oParent() const { return parent_; }
+const TXmlNode* TXmlNode::oChild() const { return child_; }
+
+const TXmlNode* TXmlNode::NextInTree() const {
+  if (child_ != nullptr) return child_;
+  for (const TXmlNode* node = this; node != nullptr; node = node->parent_) {
+    if (node->next_ != nullptr) return node->next_;
+  }
+  return nullptr;
+}
+
+int TXmlNode::Depth() const { return depth_; }
+
+// ---------------------------------------------------------------- TXmlDocument
+
+TXmlDocument::TXmlDocument() : impl_(std::make_unique<Impl>()) {
+  impl_->root.type_ = kXmlDocument;
+  impl_->root.data_ = reinterpret_cast<const char*>(&impl_->attributes);
+}
+
+TXmlDocument::~TXmlDocument() = default;
+
+int TXmlDocument::Read(std::string_view text) {
+  if (text.size() >= std::numeric_limits<unsigned>::max()) return 5;
+  auto buffer = std::make_unique_for_overwrite<char[]>(text.size() + 1);
+  if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
+  buffer[text.size()] = '\0';
+  char* begin = buffer.get();
+  impl_->buffers.push_back(std::move(buffer));
+  XmlReadPass pass{&impl_->root, impl_->arena, impl_->attributes, begin, begin + text.size()};
+  return pass.Run();
+}
+
+const TXmlNode* TXmlDocument::oRoot() const { return &impl_->root; }
+
+const TXmlNode* TXmlDocument::FindFirst() { return impl_->StartScan(false, {}); }
+
+const TXmlNode* TXmlDocument::FindFirst(std::string_view name) {
+  return impl_->StartScan(true, name);
+}
+
+const TXmlNode* TXmlDocument::Impl::StartScan(bool named, std::string_view name) {
+  scan_started = true;
+  scan_named = named;
+  scan_name.assign(name);
+  scan_done = false;
+  scan_last = root.child_;
+  if (scan_last == nullptr) {
+    scan_done = true;
+    return nullptr;
+  }
+  if (Matches(scan_last)) return scan_last;
+  return Walk();
+}
+
+const TXmlNode* TXmlDocument::Impl::Walk() {
+  if (!scan_started || scan_done || scan_last == nullptr) return nullptr;
+  for (const TXmlNode* node = scan_last->NextInTree(); node != nullptr;
+       node = node->NextInTree()) {
+    if (Matches(node)) {
+      scan_last = node;
+      return node;
+    }
+  }
+  scan_done = true;
+  return nullptr;
+}
+
+const TXmlNode* TXmlDocument::FindNext() { return impl_->Walk(); }
+
+// ---------------------------------------------------------------- TXmlIterator
+
+TXmlIterator::TXmlIterator(const TXmlNode* top)
+    : top_(top), node_(top), top_level_(top != nullptr ? top->Depth() : 0), done_(top == nullptr) {}
+
+const TXmlNode* TXmlIterator::Next() {
+  if (done_) return nullptr;
+  const TXmlNode* next = node_->NextInTree();
+  if (next == nullptr || next->Depth() <= top_level_) {
+    done_ = true;
+    return nullptr;
+  }
+  node_ = next;
+  return next;
+}
+
+}  // namespace vezorad

@@ -39,8 +39,25 @@ class TXmlNode {
   const TXmlNode* NextInTree() const;
   // Number of ancestors: 0 for the document node.
   int Depth() const;
-  // Implementation-defined layout; see xml_reader.cpp.
-  struct Impl;
+
+ private:
+  // Nodes live in their document's arena; names and texts are views into the
+  // document's own copy of the text read. The last child is reached through
+  // the first child's `prev_` (a ring), so `oPrev()` of a first child is
+  // absent. Filled only by the reader (xml_reader.cpp).
+  friend class TXmlDocument;
+  friend struct XmlReadPass;
+  const char* name_ = nullptr;
+  const char* data_ = nullptr;     // the document node keeps its owner here
+  unsigned name_len_ = 0;
+  unsigned data_len_ = 0;
+  TXmlNode* parent_ = nullptr;
+  TXmlNode* child_ = nullptr;
+  TXmlNode* next_ = nullptr;
+  TXmlNode* prev_ = nullptr;
+  int depth_ = 0;
+  unsigned char type_ = kXmlDocument;
+  unsigned char flags_ = 0;
 };
 
 class TXmlDocument {
@@ -51,7 +68,9 @@ class TXmlDocument {
   TXmlDocument& operator=(const TXmlDocument&) = delete;
 
   // Reads `text` once. Returns 1 when the whole text was read, 5 when reading
-  // stopped at an error (what was completed before the error stays).
+  // stopped at an error (what was completed before the error stays). The
+  // text is copied: the tree does not depend on it afterwards. A text of
+  // 4 GiB or more is refused as an error with nothing read.
   int Read(std::string_view text);
   const TXmlNode* oRoot() const;
   // Starts a new document-order scan; with a name, a node matches when its
