@@ -1,0 +1,198 @@
+#include "platform/posix/curl_http_client.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <mutex>
+#include <string_view>
+#include <utility>
+
+#include "util/codepage.h"
+
+namespace vezorad::platform {
+namespace {
+
+// Cipher list of the one retry after a refused small Diffie-Hellman key.
+constexpr const char* kLegacyDhCiphers = "DEFAULT@SECLEVEL=1";
+// OpenSSL's reason when the server's DH group is below the security level.
+constexpr std::string_view kDhKeyTooSmall = "dh key too small";
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct HandleDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using Handle = std::unique_ptr<CURL, HandleDeleter>;
+
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+size_t CollectBody(char* data, size_t size, size_t count, void* target) {
+  static_cast<std::string*>(target)->append(data, size * count);
+  return size * count;
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The charset parameter of a Content-Type value, lower-cased and unquoted;
+// empty when there is none.
+std::string CharsetOf(std::string_view content_type) {
+  std::size_t pos = content_type.find(';');
+  while (pos != std::string_view::npos) {
+    std::string_view rest = content_type.substr(pos + 1);
+    std::size_t next = rest.find(';');
+    std::string_view param = Trim(rest.substr(0, next));
+    std::size_t eq = param.find('=');
+    if (eq != std::string_view::npos && Lower(Trim(param.substr(0, eq))) == "charset") {
+      std::string_view value = Trim(param.substr(eq + 1));
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        value = value.substr(1, value.size() - 2);
+      }
+      return Lower(value);
+    }
+    pos = next == std::string_view::npos ? next : pos + 1 + next;
+  }
+  return {};
+}
+
+// Body bytes to 1252 by the declared charset: UTF-8 when none is declared or
+// the one declared is not known (a leading byte-order mark is dropped),
+// ISO-8859-1 and windows-1252 by their own tables.
+std::string DecodeBody(const std::string& bytes, std::string_view content_type) {
+  const std::string charset = CharsetOf(content_type);
+  if (charset == "windows-1252" || charset == "cp1252" || charset == "x-cp1252") return bytes;
+  if (charset == "iso-8859-1" || charset == "iso8859-1" || charset == "iso_8859-1" ||
+      charset == "latin1" || charset == "latin-1" || charset == "l1") {
+    return Latin1ToCp1252(bytes);
+  }
+  std::string_view utf8 = bytes;
+  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
+  return Utf8ToCp1252(utf8);
+}
+
+// One header line as curl takes it. A name given with a trailing colon goes
+// out without it; an empty value needs curl's "Name;" form to be sent at all.
+std::string HeaderLine(const HttpHeader& header) {
+  std::string_view name = header.name;
+  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  std::string line = Cp1252ToUtf8(name);
+  if (header.value.empty()) return line + ";";
+  return line + ": " + Cp1252ToUtf8(header.value);
+}
+
+struct Attempt {
+  CURLcode code = CURLE_OK;
+  std::string error;         // curl's error buffer
+  long status = 0;
+  std::string body;          // raw bytes as received
+  std::string content_type;  // empty when the answer declared none
+};
+
+class CurlHttpClient : public HttpClient {
+ public:
+  CurlHttpClient(HttpConfig config, Handle handle)
+      : config_(std::move(config)), handle_(std::move(handle)) {}
+
+  HttpResponse Post(const std::string& url, const std::vector<HttpHeader>& headers,
+                    const std::string& body) override {
+    const std::string wire_url = Cp1252ToUtf8(url);
+    const std::string wire_body = Cp1252ToUtf8(body);
+    HeaderList list;
+    for (const HttpHeader& header : headers) Append(list, HeaderLine(header));
+    // Without this curl would announce large bodies and wait for a 100 reply.
+    Append(list, "Expect:");
+
+    const std::string& ciphers = config_.tls_ciphers;
+    Attempt attempt = Run(handle_.get(), wire_url, list.get(), wire_body, ciphers);
+    if (attempt.code != CURLE_OK && ciphers.empty() &&
+        attempt.error.find(kDhKeyTooSmall) != std::string::npos) {
+      // The server offers only a Diffie-Hellman group that OpenSSL's default
+      // security level refuses. Try once more on a handle of its own, so the
+      // lowered level applies to that one connection and nothing else.
+      Handle retry(curl_easy_init());
+      if (retry) attempt = Run(retry.get(), wire_url, list.get(), wire_body, kLegacyDhCiphers);
+    }
+    if (attempt.code != CURLE_OK) {
+      std::string text = curl_easy_strerror(attempt.code);
+      text += " (" + std::to_string(static_cast<int>(attempt.code)) + ")";
+      if (!attempt.error.empty()) text += ": " + attempt.error;
+      throw SendFailure(static_cast<int>(attempt.code), Utf8ToCp1252(text));
+    }
+    return HttpResponse{attempt.status, DecodeBody(attempt.body, attempt.content_type)};
+  }
+
+ private:
+  static void Append(HeaderList& list, const std::string& line) {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (grown == nullptr) throw SendFailure(CURLE_OUT_OF_MEMORY, "out of memory");
+    list.release();
+    list.reset(grown);
+  }
+
+  Attempt Run(CURL* curl, const std::string& url, curl_slist* headers, const std::string& body,
+              const std::string& ciphers) {
+    Attempt attempt;
+    char error[CURL_ERROR_SIZE] = {};
+    curl_easy_reset(curl);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!config_.ca_file.empty()) {
+      curl_easy_setopt(curl, CURLOPT_CAINFO, config_.ca_file.c_str());
+    }
+    if (!ciphers.empty()) curl_easy_setopt(curl, CURLOPT_SSL_CIPHER_LIST, ciphers.c_str());
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, config_.connect_timeout);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, config_.timeout);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CollectBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &attempt.body);
+
+    attempt.code = curl_easy_perform(curl);
+    attempt.error = error;
+    if (attempt.code == CURLE_OK) {
+      curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &attempt.status);
+      char* type = nullptr;
+      curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+      if (type != nullptr) attempt.content_type = type;
+    }
+    // The buffer dies with this frame; curl must not keep pointing at it.
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    return attempt;
+  }
+
+  HttpConfig config_;
+  Handle handle_;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpClient> MakeCurlHttpClient(const HttpConfig& config) {
+  InitCurlOnce();
+  Handle handle(curl_easy_init());
+  if (!handle) return nullptr;
+  return std::make_unique<CurlHttpClient>(config, std::move(handle));
+}
+
+}  // namespace vezorad::platform
