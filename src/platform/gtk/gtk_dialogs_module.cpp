@@ -3,10 +3,13 @@
 // exports the C functions of dialogs_module_abi.h and nothing else.
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gtk/dialogs_module_abi.h"
 
@@ -122,7 +125,24 @@ void TraceWidget(GtkWidget* widget, gpointer data) {
     std::snprintf(date, sizeof date, "%04u-%02u-%02u", year, month + 1, day);
     out += std::string("calendar=") + date + "\n";
   }
-  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), TraceWidget, data);
+  if (GTK_IS_GRID(widget)) {
+    // A grid lists its children newest first; the trace reads it row by row.
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    std::vector<std::pair<std::pair<int, int>, GtkWidget*>> cells;
+    for (GList* item = children; item != nullptr; item = item->next) {
+      GtkWidget* child = GTK_WIDGET(item->data);
+      int top = 0, left = 0;
+      gtk_container_child_get(GTK_CONTAINER(widget), child, "top-attach", &top, "left-attach",
+                              &left, nullptr);
+      cells.push_back({{top, left}, child});
+    }
+    g_list_free(children);
+    std::sort(cells.begin(), cells.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& cell : cells) TraceWidget(cell.second, data);
+  } else if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(GTK_CONTAINER(widget), TraceWidget, data);
+  }
 }
 
 void TraceDialog(GtkWidget* dialog) {
