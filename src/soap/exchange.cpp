@@ -1,0 +1,100 @@
+#include "soap/exchange.h"
+
+#include <memory>
+#include <vector>
+
+#include "util/call_chain.h"
+#include "util/files.h"
+#include "util/values.h"
+
+namespace vezorad {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kEmptyAnswer = "Error;cRespuesta esta VACIO";
+constexpr std::string_view kContentType = "text/xml;charset=UTF-8";
+
+// The loginCms envelope, one line at a time, every line ended by CR LF.
+std::string LoginCmsEnvelope(std::string_view signed_request_base64) {
+  std::string envelope;
+  envelope += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  envelope += kCrLf;
+  envelope +=
+      "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\""
+      " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
+      " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">";
+  envelope += kCrLf;
+  envelope += "<soap:Body>";
+  envelope += kCrLf;
+  envelope += "    <loginCms xmlns=\"http://wsaa.view.sua.dvadac.desein.afip.gov\">";
+  envelope += kCrLf;
+  envelope += "    <in0>";
+  envelope += signed_request_base64;
+  envelope += "</in0>";
+  envelope += kCrLf;
+  envelope += "    </loginCms>";
+  envelope += kCrLf;
+  envelope += "</soap:Body>";
+  envelope += kCrLf;
+  envelope += "</soap:Envelope>";
+  envelope += kCrLf;
+  return envelope;
+}
+
+}  // namespace
+
+std::string ReplaceWsaaEntities(std::string_view answer) {
+  // "&amp;" goes last, so exactly one level of escaping is removed.
+  std::string text = STRTRAN(answer, "&lt;", "<");
+  text = STRTRAN(text, "&gt;", ">");
+  text = STRTRAN(text, "&quot;", "\"");
+  text = STRTRAN(text, "&apos;", "'");
+  return STRTRAN(text, "&amp;", "&");
+}
+
+std::string SplitTags(std::string_view answer) { return STRTRAN(answer, "><", ">\r\n<"); }
+
+std::optional<std::string> LLAMARALWSAA(RunContext& run, std::string_view signed_request_base64) {
+  RoutineScope scope("LLAMARALWSAA");
+  std::unique_ptr<platform::HttpClient> client = run.os.system.CreateHttpClient();
+  if (!client) {
+    PlainBox(run, "", "NO se Pudo Crear el Objeto oWSAA;se Cancela el Programa");
+    return std::nullopt;
+  }
+  const std::string envelope = LoginCmsEnvelope(signed_request_base64);
+  const std::vector<platform::HttpHeader> headers = {
+      {"SOAPAction:", "None"},
+      {"Content-Type", std::string(kContentType)},
+  };
+  std::string answer = client->Post(run.settings.CWSAAURL, headers, envelope).body;
+  if (answer.empty()) {
+    PlainBox(run, "", kEmptyAnswer);
+  } else {
+    answer = ReplaceWsaaEntities(answer);
+  }
+  return SplitTags(answer);
+}
+
+std::optional<std::string> LLAMARALWSNEG(RunContext& run, std::string_view envelope,
+                                         std::string_view action) {
+  RoutineScope scope("LLAMARALWSNEG");
+  const std::string soap_action = action.empty() ? std::string("NONE") : std::string(action);
+  std::unique_ptr<platform::HttpClient> client = run.os.system.CreateHttpClient();
+  if (!client) {
+    PlainBox(run, "", "NO se Pudo Crear el Objeto oWSFE;se Cancela el Programa");
+    return std::nullopt;
+  }
+  const std::vector<platform::HttpHeader> headers = {
+      {"SOAPAction", soap_action},
+      {"Content-Type", std::string(kContentType)},
+      {"Connection", "Keep-Alive"},
+  };
+  const std::string answer =
+      client->Post(run.settings.CWSNEGURL, headers, std::string(envelope)).body;
+  if (answer.empty()) PlainBox(run, "", kEmptyAnswer);
+  // Every answer of a debug run is kept as it arrived, across runs.
+  if (run.settings.LDEBUG) WRITEFILE(run, "rawresponse.txt", answer);
+  return SplitTags(answer);
+}
+
+}  // namespace vezorad
