@@ -1,0 +1,140 @@
+#pragma once
+// The deterministic data set the simulated WSFECRED answers from.
+//
+// The same seed, size and represented CUIT always give the same companies,
+// vouchers and accounts, byte for byte. Nothing is held per voucher: voucher
+// i is computed from (seed, i) on demand, so a data set of hundreds of
+// thousands of vouchers costs no memory and can be streamed.
+//
+// Layout: vouchers come in blocks of ten (position p = index % 10):
+//   p  kind                      represented company  account state
+//   0  invoice                   issuer               Modificable
+//   1  invoice                   receiver             Modificable
+//   2  invoice                   issuer               Aceptada
+//   3  credit note of voucher 2  issuer               (Aceptado)
+//   4  invoice                   receiver             Aceptada
+//   5  invoice                   issuer               InformadaAgDpto
+//   6  invoice                   receiver             Rechazada
+//   7  debit note of voucher 6   receiver             (Rechazado)
+//   8  invoice                   issuer               CanceladaTotal
+//   9  invoice in dollars        receiver             Modificable
+// Every invoice opens one current account (code 1500000 + index); a note
+// belongs to the account of its invoice. Voucher numbers are index + 1, so
+// an invoice identification leads straight back to its voucher. Issue dates
+// run through 2024 in index order.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim_time.h"
+
+namespace afipsim {
+
+struct Company {
+  std::string cuit;
+  std::string name;
+};
+
+struct VoucherId {
+  std::string cuit_emisor;
+  int type = 0;
+  int pos = 0;
+  int64_t number = 0;
+};
+
+struct RejectReason {
+  int code = 0;
+  std::string description;
+  std::string justification;
+};
+
+struct ComitenteAccount {
+  std::string account;
+  std::string subaccount;
+  std::string name;  // may be empty (left out of answers)
+};
+
+struct Voucher {
+  size_t index = 0;
+  bool is_note = false;
+  size_t invoice_index = 0;  // the invoice itself, or the note's invoice
+  bool represented_is_issuer = false;
+  Company issuer, receiver;
+  VoucherId id;
+  std::string auth_code;
+  Day issued, available;
+  std::optional<Day> due_payment, due_acceptance;  // invoices only
+  int64_t total_cents = 0;
+  std::string currency;  // "PES" or "DOL"
+  std::string rate;      // exchange rate text
+  std::string cbu;       // issuer's CBU, invoices only
+  int64_t iva_base_cents = 0, iva_cents = 0;
+  int64_t account_code = 0;
+  std::string state;  // voucher state: Recepcionado, Aceptado, Rechazado, InformadaAgDpto
+  Day state_day;
+  int state_second = 0;  // second of the day of the state change
+  std::optional<std::string> acceptance_type;  // Expresa / Tacita
+  std::optional<Day> acceptance_day;
+  int acceptance_second = 0;
+  std::optional<RejectReason> reject;
+  // Report to the depositary agent (state InformadaAgDpto only).
+  std::optional<Day> informed_day;
+  std::string payment_id, payment_cbu;
+  size_t comitente = 0;  // index into the depositary accounts
+  bool agent_received = false, agent_accepted = false;
+};
+
+struct Account {
+  int64_t code = 0;
+  std::string state;  // Modificable, Aceptada, Rechazada, CanceladaTotal, InformadaAgDpto
+  Day state_day;
+  int state_second = 0;
+  VoucherId invoice;
+  int64_t total_cents = 0;
+  int64_t balance_cents = 0;
+  std::optional<int64_t> accepted_balance_cents;
+  int64_t notes_total_cents = 0;      // accepted notes: credit negative, debit positive
+  int64_t retention_cents = 0;        // withholding on accepted accounts (2 %)
+  std::string currency;
+  std::string rate;
+  size_t invoice_index = 0;
+};
+
+// Data set size named "small" on the command line.
+inline constexpr size_t kSmallSize = 10;
+
+class DataSet {
+ public:
+  DataSet(uint64_t seed, size_t size, std::string represented_cuit);
+
+  size_t voucher_count() const { return size_; }
+  const Company& represented() const { return represented_; }
+  bool is_invoice(size_t index) const;
+  Voucher voucher(size_t index) const;
+  // The account of an invoice; index must be an invoice's.
+  Account account(size_t invoice_index) const;
+  // Notes (credit and debit) that belong to an invoice's account.
+  std::vector<size_t> notes_of(size_t invoice_index) const;
+  // The voucher with exactly this identification, if any.
+  std::optional<size_t> find(const VoucherId& id) const;
+  // The represented company's depositary accounts (empty for size 0).
+  const std::vector<ComitenteAccount>& comitente_accounts() const { return comitente_; }
+
+ private:
+  uint64_t seed_;
+  size_t size_;
+  Company represented_;
+  std::vector<Company> pool_;
+  std::vector<ComitenteAccount> comitente_;
+};
+
+// A CUIT check digit for ten leading digits, or -1 when none exists.
+int cuit_check_digit(const std::string& ten_digits);
+bool is_valid_cuit(const std::string& cuit);
+
+// "6250000.00" for 625000000 cents; a minus sign for negative amounts.
+std::string format_amount(int64_t cents);
+
+}  // namespace afipsim

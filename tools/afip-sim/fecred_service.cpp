@@ -1,0 +1,715 @@
+#include "fecred_service.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "data_set.h"
+#include "sim_time.h"
+#include "soap_request.h"
+#include "text_codec.h"
+
+namespace afipsim {
+namespace {
+
+constexpr const char* kNoResults = "La búsqueda no ha arrojado resultados con los filtros indicados";
+constexpr size_t kPartBytes = 64 * 1024;
+
+// ---------------------------------------------------------------- writing
+
+void el(std::string& o, std::string_view name, std::string_view value) {
+  o += '<';
+  o += name;
+  o += '>';
+  o += xml_escape(value);
+  o += "</";
+  o += name;
+  o += '>';
+}
+void el(std::string& o, std::string_view name, int64_t value) { el(o, name, std::to_string(value)); }
+void open(std::string& o, std::string_view name) { (o += '<', o += name) += '>'; }
+void close(std::string& o, std::string_view name) { (o += "</", o += name) += '>'; }
+
+std::string info_header(int64_t now_ms) {
+  // The header's time is local time without offset, as the service writes it.
+  const std::string t = format_date_time_ms(now_ms).substr(0, 19);
+  return "<S:Header><info xmlns=\"https://ar.gob.afip.wsfecred/FECredService/\"><ambiente>Simulador - FI1</ambiente>"
+         "<fecha>" +
+         t + "</fecha><id>v1.0.0</id></info></S:Header>";
+}
+
+std::string head(const std::string& op, int64_t now_ms) {
+  return "<?xml version='1.0' encoding='UTF-8'?><S:Envelope xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\">" +
+         info_header(now_ms) + "<S:Body><ns2:" + op +
+         "Response xmlns:ns2=\"http://ar.gob.afip.wsfecred/FECredService/\">";
+}
+std::string tail(const std::string& op) { return "</ns2:" + op + "Response></S:Body></S:Envelope>"; }
+
+void write_id(std::string& o, std::string_view name, const VoucherId& id) {
+  open(o, name);
+  el(o, "CUITEmisor", id.cuit_emisor);
+  el(o, "codTipoCmp", id.type);
+  el(o, "ptoVta", id.pos);
+  el(o, "nroCmp", id.number);
+  close(o, name);
+}
+
+void write_voucher(std::string& o, const DataSet& data, const Voucher& v) {
+  open(o, "comprobante");
+  el(o, "cuitEmisor", v.issuer.cuit);
+  el(o, "razonSocialEmi", v.issuer.name);
+  el(o, "codTipoCmp", v.id.type);
+  el(o, "ptovta", v.id.pos);
+  el(o, "nroCmp", v.id.number);
+  el(o, "cuitReceptor", v.receiver.cuit);
+  el(o, "razonSocialRecep", v.receiver.name);
+  el(o, "tipoCodAuto", "E");
+  el(o, "codAutorizacion", v.auth_code);
+  el(o, "fechaEmision", format_date(v.issued));
+  el(o, "fechaPuestaDispo", format_date(v.available));
+  if (v.due_payment) el(o, "fechaVenPago", format_date(*v.due_payment));
+  if (v.due_acceptance) el(o, "fechaVenAcep", format_date(*v.due_acceptance));
+  el(o, "importeTotal", format_amount(v.total_cents));
+  el(o, "codMoneda", v.currency);
+  el(o, "cotizacionMoneda", v.rate);
+  if (v.is_note) {
+    el(o, "esAnulacion", "N");
+    el(o, "esPostAceptacion", "N");
+    write_id(o, "idComprobanteAsociado", data.voucher(v.invoice_index).id);
+  } else {
+    el(o, "CBUEmisor", v.cbu);
+  }
+  o += "<arraySubtotalesIVA><subtotalIVA><codigo>5</codigo>";
+  el(o, "baseImponible", format_amount(v.iva_base_cents));
+  el(o, "importe", format_amount(v.iva_cents));
+  o += "</subtotalIVA></arraySubtotalesIVA>";
+  el(o, "codCtaCte", v.account_code);
+  open(o, "estado");
+  el(o, "estado", v.state);
+  el(o, "fechaHoraEstado", format_day_time(v.state_day, v.state_second));
+  close(o, "estado");
+  if (v.acceptance_type) el(o, "tipoAcep", *v.acceptance_type);
+  if (v.acceptance_day) el(o, "fechaHoraAcep", format_day_time(*v.acceptance_day, v.acceptance_second));
+  if (v.reject) {
+    o += "<arrayMotivosRechazo><motivoRechazo>";
+    el(o, "codMotivo", v.reject->code);
+    el(o, "descMotivo", v.reject->description);
+    el(o, "justificacion", v.reject->justification);
+    o += "</motivoRechazo></arrayMotivosRechazo>";
+  }
+  if (v.informed_day) {
+    el(o, "infoAgDtpoCltv", "S");
+    el(o, "fechaInfoAgDptoCltv", format_date(*v.informed_day));
+    el(o, "idPagoAgDptoCltv", v.payment_id);
+    el(o, "CBUdePago", v.payment_cbu);
+  }
+  close(o, "comprobante");
+}
+
+void write_account_state(std::string& o, const Account& a) {
+  open(o, "estadoCtaCte");
+  el(o, "estado", a.state);
+  el(o, "fechaHoraEstado", format_day_time(a.state_day, a.state_second));
+  close(o, "estadoCtaCte");
+}
+
+void write_account_info(std::string& o, const Account& a) {
+  open(o, "infoCtaCte");
+  el(o, "codCtaCte", a.code);
+  write_account_state(o, a);
+  write_id(o, "idFacturaCredito", a.invoice);
+  el(o, "importeTotalFC", format_amount(a.total_cents));
+  el(o, "saldo", format_amount(a.balance_cents));
+  if (a.accepted_balance_cents) el(o, "saldoAceptado", format_amount(*a.accepted_balance_cents));
+  el(o, "codMoneda", a.currency);
+  close(o, "infoCtaCte");
+}
+
+void write_codes(std::string& o, std::string_view array, const std::vector<std::pair<std::string, std::string>>& list,
+                 std::string_view entry = "codigoDescripcion") {
+  open(o, array);
+  for (const auto& [code, text] : list) {
+    open(o, entry);
+    el(o, "codigo", code);
+    el(o, "descripcion", text);
+    close(o, entry);
+  }
+  close(o, array);
+}
+
+// ------------------------------------------------------------- validating
+
+using CodeList = std::vector<std::pair<std::string, std::string>>;
+
+// What the schema check and the business rules found wrong in a request.
+struct Problems {
+  CodeList format;  // arrayErroresFormato (Xerces codes)
+  CodeList errors;  // arrayErrores (service codes)
+  bool any() const { return !format.empty() || !errors.empty(); }
+
+  void bad_value(std::string_view element, const std::string& value, std::string_view type) {
+    format.emplace_back("cvc-datatype-valid.1.2.1",
+                        " '" + value + "' no es un valor válido para '" + std::string(type) + "'.");
+    format.emplace_back("cvc-type.3.1.3",
+                        " El valor '" + value + "' del elemento '" + std::string(element) + "' no es válido.");
+  }
+  void bad_enum(std::string_view element, const std::string& value, std::string_view allowed) {
+    format.emplace_back("cvc-enumeration-valid", " El valor '" + value +
+                                                     "' no es de faceta válida con respecto a la enumeración '[" +
+                                                     std::string(allowed) + "]'. Debe ser un valor de la enumeración.");
+    format.emplace_back("cvc-type.3.1.3",
+                        " El valor '" + value + "' del elemento '" + std::string(element) + "' no es válido.");
+  }
+  void missing(std::string_view parent, std::string_view element) {
+    format.emplace_back("cvc-complex-type.2.4.b", " El contenido del elemento '" + std::string(parent) +
+                                                      "' no está completo. Se esperaba uno de '{" +
+                                                      std::string(element) + "}'.");
+  }
+};
+
+bool is_number(const std::string& s, size_t max_digits) {
+  return !s.empty() && s.size() <= max_digits && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<int64_t> number_field(const SoapRequest& r, std::initializer_list<std::string_view> path,
+                                    std::string_view element, std::string_view type, size_t max_digits,
+                                    Problems& p) {
+  const auto t = r.text(path);
+  if (!t) return std::nullopt;
+  if (!is_number(*t, max_digits)) {
+    p.bad_value(element, *t, type);
+    return std::nullopt;
+  }
+  return std::stoll(*t);
+}
+
+bool one_of(const std::string& v, std::initializer_list<const char*> allowed) {
+  return std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return v == a; });
+}
+
+constexpr const char* kDateKinds = "Emision, PuestaDispo, VenPago, VenAcep, Acep, InfoAgDptoCltv";
+constexpr const char* kAccountStates = "Modificable, Aceptada, Rechazada, CanceladaTotal, InformadaAgDpto";
+constexpr const char* kVoucherStates = "PendienteRecepcion, Recepcionado, Aceptado, Rechazado, InformadaAgDpto";
+
+struct DateRange {
+  std::string kind;
+  Day from, to;
+};
+
+std::optional<DateRange> date_range(const SoapRequest& r, Problems& p) {
+  if (!r.has({"fecha"})) return std::nullopt;
+  DateRange range;
+  const auto kind = r.text({"fecha", "tipo"});
+  const auto from = r.text({"fecha", "desde"});
+  const auto to = r.text({"fecha", "hasta"});
+  if (!kind) p.missing("fecha", "tipo");
+  else if (!one_of(*kind, {"Emision", "PuestaDispo", "VenPago", "VenAcep", "Acep", "InfoAgDptoCltv"}))
+    p.bad_enum("tipo", *kind, kDateKinds);
+  else range.kind = *kind;
+  const std::optional<Day> f = from ? parse_date(*from) : std::nullopt;
+  const std::optional<Day> t = to ? parse_date(*to) : std::nullopt;
+  if (!from) p.missing("fecha", "desde");
+  else if (!f) p.bad_value("desde", *from, "date");
+  if (!to) p.missing("fecha", "hasta");
+  else if (!t) p.bad_value("hasta", *to, "date");
+  if (f && t && *f > *t) p.errors.emplace_back("1013", "La fecha desde no puede ser posterior a la fecha hasta.");
+  if (p.any() || !f || !t) return std::nullopt;
+  range.from = *f;
+  range.to = *t;
+  return range;
+}
+
+std::optional<Day> voucher_day(const Voucher& v, const std::string& kind) {
+  if (kind == "Emision") return v.issued;
+  if (kind == "PuestaDispo") return v.available;
+  if (kind == "VenPago") return v.due_payment;
+  if (kind == "VenAcep") return v.due_acceptance;
+  if (kind == "Acep") return v.acceptance_day;
+  if (kind == "InfoAgDptoCltv") return v.informed_day;
+  return std::nullopt;
+}
+
+bool in_range(const Voucher& v, const std::optional<DateRange>& range) {
+  if (!range) return true;
+  const auto d = voucher_day(v, range->kind);
+  return d && *d >= range->from && *d <= range->to;
+}
+
+std::optional<VoucherId> voucher_id(const SoapRequest& r, std::initializer_list<std::string_view> base, Problems& p) {
+  std::vector<std::string_view> path(base);
+  auto at = [&](std::string_view leaf) {
+    std::vector<std::string_view> full = path;
+    full.push_back(leaf);
+    return full;
+  };
+  auto text_at = [&](std::string_view leaf) -> std::optional<std::string> {
+    const auto full = at(leaf);
+    // SoapRequest walks an initializer list; rebuild one of the right length.
+    if (full.size() == 3) return r.text({full[0], full[1], full[2]});
+    if (full.size() == 2) return r.text({full[0], full[1]});
+    return r.text({full[0]});
+  };
+  VoucherId id;
+  bool ok = true;
+  struct Field {
+    const char* name;
+    const char* type;
+    size_t digits;
+  };
+  const Field fields[] = {{"CUITEmisor", "long", 11}, {"codTipoCmp", "short", 4}, {"ptoVta", "int", 5}, {"nroCmp", "long", 8}};
+  int64_t values[4] = {};
+  for (size_t k = 0; k < 4; ++k) {
+    const auto t = text_at(fields[k].name);
+    if (!t) {
+      p.missing(path.back(), fields[k].name);
+      ok = false;
+    } else if (!is_number(*t, fields[k].digits)) {
+      p.bad_value(fields[k].name, *t, fields[k].type);
+      ok = false;
+    } else {
+      values[k] = std::stoll(*t);
+      if (k == 0) id.cuit_emisor = *t;
+    }
+  }
+  if (!ok) return std::nullopt;
+  id.type = static_cast<int>(values[1]);
+  id.pos = static_cast<int>(values[2]);
+  id.number = values[3];
+  return id;
+}
+
+// ---------------------------------------------------------------- answers
+
+struct Context {
+  const DataSet& data;
+  const SoapRequest& request;
+  std::string op;
+  std::string ret;  // the return element
+  int64_t now_ms;
+};
+
+HttpAnswer whole(const Context& c, const std::string& inner) {
+  HttpAnswer a;
+  a.body = head(c.op, c.now_ms) + "<" + c.ret + ">" + inner + "</" + c.ret + ">" + tail(c.op);
+  return a;
+}
+
+HttpAnswer problems_answer(const Context& c, const Problems& p, const std::string& before = {}) {
+  std::string inner = before;
+  if (!p.format.empty()) write_codes(inner, "arrayErroresFormato", p.format, "codigoDescripcionString");
+  if (!p.errors.empty()) write_codes(inner, "arrayErrores", p.errors);
+  return whole(c, inner);
+}
+
+HttpAnswer observation(const Context& c, std::string_view array, const std::string& code, const std::string& text) {
+  std::string inner;
+  write_codes(inner, array, {{code, text}});
+  return whole(c, inner);
+}
+
+// A list answer drawn item by item: `emit(i, out)` appends item i when it
+// matches the request and says whether it did. The first match is sought
+// before answering, so an empty result becomes the observation instead.
+HttpAnswer streamed_list(const Context& c, std::shared_ptr<const DataSet> data, const std::string& array,
+                         std::function<bool(const DataSet&, size_t, std::string&)> emit) {
+  const size_t count = data->voucher_count();
+  std::string first;
+  size_t i = 0;
+  while (i < count && !emit(*data, i, first)) ++i;
+  if (i == count) return observation(c, "arrayObservaciones", "32767", kNoResults);
+  HttpAnswer a;
+  a.body = head(c.op, c.now_ms) + "<" + c.ret + "><" + array + ">" + first;
+  struct State {
+    size_t next;
+    bool finished = false;
+  };
+  auto state = std::make_shared<State>(State{i + 1});
+  const std::string closing = "</" + array + "></" + c.ret + ">" + tail(c.op);
+  a.more = [data, state, emit, closing, count](std::string& out) {
+    if (state->finished) return false;
+    while (state->next < count && out.size() < kPartBytes) emit(*data, state->next++, out);
+    if (state->next >= count) {
+      out += closing;
+      state->finished = true;
+    }
+    return true;
+  };
+  return a;
+}
+
+// ------------------------------------------------------------- operations
+
+HttpAnswer monto(const Context& c) {
+  Problems p;
+  const auto cuit = c.request.text({"cuitConsultada"});
+  if (!cuit) p.missing(c.request.operation(), "cuitConsultada");
+  else if (!is_number(*cuit, 11)) p.bad_value("cuitConsultada", *cuit, "long");
+  if (const auto date = c.request.text({"fechaEmision"}); date && !parse_date(*date)) {
+    p.bad_value("fechaEmision", *date, "date");
+  }
+  if (p.any()) return problems_answer(c, p);
+  int sum = 0;
+  for (char ch : *cuit) sum += ch - '0';
+  std::string inner;
+  el(inner, "obligado", sum % 3 != 0 ? "S" : "N");
+  el(inner, "montoDesde", "4500000.00");
+  return whole(c, inner);
+}
+
+HttpAnswer code_table(const Context& c, const CodeList& rows) {
+  std::string inner;
+  write_codes(inner, "arrayCodigoDescripcion", rows);
+  return whole(c, inner);
+}
+
+HttpAnswer retentions(const Context& c) {
+  struct Row {
+    const char* code;
+    const char* text;
+    const char* pct;
+  };
+  static const Row kRows[] = {{"1", "Nacional - Impuesto a las Ganancias", "2.00"},
+                              {"902", "Buenos Aires - Ingresos Brutos", "3.00"},
+                              {"904", "Córdoba - Ingresos Brutos", "2.50"}};
+  std::string inner = "<arrayTiposRetenciones>";
+  for (const Row& r : kRows) {
+    inner += "<tipoRetencion>";
+    el(inner, "codigoJurisdiccion", r.code);
+    el(inner, "descripcionJurisdiccion", r.text);
+    el(inner, "porcentajeRetencion", r.pct);
+    inner += "</tipoRetencion>";
+  }
+  inner += "</arrayTiposRetenciones>";
+  return whole(c, inner);
+}
+
+HttpAnswer comitentes(const Context& c) {
+  const auto& accounts = c.data.comitente_accounts();
+  if (accounts.empty()) return observation(c, "arrayObservacion", "32767", kNoResults);
+  std::string inner = "<arrayCtasComitente>";
+  for (const auto& a : accounts) {
+    inner += "<ctaComitente>";
+    el(inner, "cuentaDepositante", a.account);
+    el(inner, "subcuentaComitente", a.subaccount);
+    if (!a.name.empty()) el(inner, "denominacion", a.name);
+    inner += "</ctaComitente>";
+  }
+  inner += "</arrayCtasComitente>";
+  return whole(c, inner);
+}
+
+HttpAnswer informar(const Context& c) {
+  Problems p;
+  const auto id = voucher_id(c.request, {"idCtaCte", "idFactura"}, p);
+  const auto account = c.request.text({"cuentaDepositante"});
+  const auto sub = c.request.text({"subcuentaComitente"});
+  if (!account || account->empty()) p.missing(c.request.operation(), "cuentaDepositante");
+  if (!sub || sub->empty()) p.missing(c.request.operation(), "subcuentaComitente");
+  std::string id_part;
+  if (id) write_id(id_part, "idFactura", *id), id_part = "<idCtaCte>" + id_part + "</idCtaCte>";
+  if (p.any()) return problems_answer(c, p, "<resultado>R</resultado>" + id_part);
+
+  const auto index = c.data.find(*id);
+  if (!index || !c.data.is_invoice(*index)) {
+    std::string inner = "<resultado>O</resultado>" + id_part;
+    write_codes(inner, "arrayObservaciones",
+                {{"1200", "La factura de crédito indicada no existe para la CUIT representada."}});
+    return whole(c, inner);
+  }
+  const Voucher v = c.data.voucher(*index);
+  const Account acc = c.data.account(*index);
+  if (!v.represented_is_issuer) {
+    p.errors.emplace_back("6001", "Sólo el emisor de la factura puede informarla al agente de depósito colectivo.");
+  } else if (acc.state != "Aceptada") {
+    p.errors.emplace_back("1108", "El estado actual no le permite realizar esta operación.");
+  }
+  const auto& known = c.data.comitente_accounts();
+  if (std::none_of(known.begin(), known.end(),
+                   [&](const ComitenteAccount& k) { return k.account == *account && k.subaccount == *sub; })) {
+    p.errors.emplace_back("6002", "Los datos de la cuenta en el agente no son válidos para la CUIT representada");
+  }
+  if (p.any()) return problems_answer(c, p, "<resultado>R</resultado>" + id_part);
+  return whole(c, "<resultado>A</resultado>" + id_part);
+}
+
+struct ListFilter {
+  std::optional<bool> issuer;
+  std::optional<std::string> counterpart;
+  std::optional<int> type;
+  std::optional<std::string> voucher_state;
+  std::optional<std::string> account_state;
+  std::optional<DateRange> dates;
+};
+
+std::optional<ListFilter> list_filter(const Context& c, bool vouchers, Problems& p) {
+  ListFilter f;
+  const auto role = c.request.text({"rolCUITRepresentada"});
+  if (!role) p.missing(c.request.operation(), "rolCUITRepresentada");
+  else if (*role != "Emisor" && *role != "Receptor") p.bad_enum("rolCUITRepresentada", *role, "Emisor, Receptor");
+  else f.issuer = *role == "Emisor";
+  if (const auto cp = c.request.text({"CUITContraparte"})) {
+    if (!is_number(*cp, 11)) p.bad_value("CUITContraparte", *cp, "long");
+    else f.counterpart = *cp;
+  }
+  if (vouchers) {
+    if (const auto t = number_field(c.request, {"codTipoCmp"}, "codTipoCmp", "short", 4, p)) f.type = static_cast<int>(*t);
+    if (const auto s = c.request.text({"estadoCmp"})) {
+      if (!one_of(*s, {"PendienteRecepcion", "Recepcionado", "Aceptado", "Rechazado", "InformadaAgDpto"}))
+        p.bad_enum("estadoCmp", *s, kVoucherStates);
+      else f.voucher_state = *s;
+    }
+  } else if (const auto s = c.request.text({"estadoCtaCte"})) {
+    if (!one_of(*s, {"Modificable", "Aceptada", "Rechazada", "CanceladaTotal", "InformadaAgDpto"}))
+      p.bad_enum("estadoCtaCte", *s, kAccountStates);
+    else f.account_state = *s;
+  }
+  f.dates = date_range(c.request, p);
+  if (p.any()) return std::nullopt;
+  return f;
+}
+
+bool party_matches(const ListFilter& f, const Voucher& v) {
+  if (f.issuer && *f.issuer != v.represented_is_issuer) return false;
+  if (f.counterpart) {
+    const Company& other = v.represented_is_issuer ? v.receiver : v.issuer;
+    if (other.cuit != *f.counterpart) return false;
+  }
+  return true;
+}
+
+HttpAnswer ctas_ctes(const Context& c, std::shared_ptr<const DataSet> data) {
+  Problems p;
+  const auto filter = list_filter(c, false, p);
+  if (!filter) return problems_answer(c, p);
+  return streamed_list(c, data, "arrayInfosCtaCte", [f = *filter](const DataSet& d, size_t i, std::string& out) {
+    if (!d.is_invoice(i)) return false;
+    const Voucher v = d.voucher(i);
+    if (!party_matches(f, v) || !in_range(v, f.dates)) return false;
+    const Account a = d.account(i);
+    if (f.account_state && a.state != *f.account_state) return false;
+    write_account_info(out, a);
+    return true;
+  });
+}
+
+HttpAnswer comprobantes(const Context& c, std::shared_ptr<const DataSet> data) {
+  Problems p;
+  const auto filter = list_filter(c, true, p);
+  if (!filter) return problems_answer(c, p);
+  Context inner = c;
+  return streamed_list(inner, data, "arrayComprobantes", [f = *filter](const DataSet& d, size_t i, std::string& out) {
+    const Voucher v = d.voucher(i);
+    if (!party_matches(f, v) || !in_range(v, f.dates)) return false;
+    if (f.type && v.id.type != *f.type) return false;
+    if (f.voucher_state && v.state != *f.voucher_state) return false;
+    write_voucher(out, d, v);
+    return true;
+  });
+}
+
+HttpAnswer cta_cte(const Context& c) {
+  Problems p;
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  size_t found = kNone;
+  if (const auto code = c.request.text({"idCtaCte", "codCtaCte"})) {
+    if (!is_number(*code, 12)) {
+      p.bad_value("codCtaCte", *code, "long");
+    } else {
+      const int64_t k = std::stoll(*code) - 1500000;
+      if (k >= 0 && c.data.is_invoice(static_cast<size_t>(k))) found = static_cast<size_t>(k);
+    }
+  } else if (const auto id = voucher_id(c.request, {"idCtaCte", "idFactura"}, p)) {
+    const auto index = c.data.find(*id);
+    if (index && c.data.is_invoice(*index)) found = *index;
+  }
+  if (p.any()) return problems_answer(c, p);
+  if (found == kNone) return observation(c, "arrayObservaciones", "32767", kNoResults);
+
+  const Voucher v = c.data.voucher(found);
+  const Account a = c.data.account(found);
+  std::string o = "<ctaCte>";
+  el(o, "codCtaCte", a.code);
+  write_account_state(o, a);
+  {
+    std::string inv;
+    write_voucher(inv, c.data, v);
+    // The invoice is written like a voucher, under the name "factura".
+    o += "<factura>" + inv.substr(std::string("<comprobante>").size(),
+                                  inv.size() - std::string("<comprobante></comprobante>").size()) +
+         "</factura>";
+  }
+  const auto notes = c.data.notes_of(found);
+  if (!notes.empty()) {
+    o += "<arrayNotasDCAsociadas>";
+    for (size_t n : notes) write_voucher(o, c.data, c.data.voucher(n));
+    o += "</arrayNotasDCAsociadas>";
+  }
+  if (a.accepted_balance_cents) {
+    o += "<arrayFormasCancelacion><codigoDescripcion><codigo>1</codigo><descripcion>Transferencia bancaria"
+         "</descripcion></codigoDescripcion></arrayFormasCancelacion>";
+    if (a.retention_cents > 0) {
+      o += "<arrayRetenciones><retencion><codTipo>902</codTipo>";
+      el(o, "importe", format_amount(a.retention_cents));
+      o += "<porcentaje>2.00</porcentaje></retencion></arrayRetenciones>";
+    }
+  }
+  el(o, "importeInicial", format_amount(a.total_cents));
+  if (!notes.empty()) el(o, "importeTotalNotasDC", format_amount(a.notes_total_cents));
+  el(o, "importeTotalRetPesos", format_amount(a.retention_cents));
+  if (a.accepted_balance_cents) el(o, "saldoAceptado", format_amount(*a.accepted_balance_cents));
+  el(o, "saldo", format_amount(a.balance_cents));
+  el(o, "codMoneda", a.currency);
+  el(o, "cotizacionMonedaUlt", a.rate);
+  o += "</ctaCte>";
+  return whole(c, o);
+}
+
+HttpAnswer facturas_informadas(const Context& c, std::shared_ptr<const DataSet> data) {
+  Problems p;
+  std::optional<VoucherId> id;
+  if (c.request.has({"idCtaCte"})) id = voucher_id(c.request, {"idCtaCte", "idFactura"}, p);
+  const auto dates = date_range(c.request, p);
+  if (p.any()) return problems_answer(c, p);
+  return streamed_list(c, data, "arrayFacturasAgtDptoCltv", [id, dates](const DataSet& d, size_t i, std::string& out) {
+    if (!d.is_invoice(i) || i % 10 != 5) return false;  // only the invoices reported to the agent
+    const Voucher v = d.voucher(i);
+    if (!v.informed_day || !in_range(v, dates)) return false;
+    if (id && (id->cuit_emisor != v.id.cuit_emisor || id->type != v.id.type || id->pos != v.id.pos ||
+               id->number != v.id.number)) {
+      return false;
+    }
+    out += "<facturaInformada>";
+    write_id(out, "idFactura", v.id);
+    el(out, "fechaInfo", format_date(*v.informed_day));
+    const auto& accounts = d.comitente_accounts();
+    if (!accounts.empty()) {
+      const ComitenteAccount& k = accounts[v.comitente % accounts.size()];
+      out += "<ctaComitente>";
+      el(out, "cuentaDepositante", k.account);
+      el(out, "subcuentaComitente", k.subaccount);
+      if (!k.name.empty()) el(out, "denominacion", k.name);
+      out += "</ctaComitente>";
+    }
+    el(out, "recibida", v.agent_received ? "S" : "N");
+    if (v.agent_received) {
+      el(out, "fechaRecep", format_date(Day{v.informed_day->number + 1}));
+      el(out, "aceptada", v.agent_accepted ? "S" : "N");
+    }
+    out += "</facturaInformada>";
+    return true;
+  });
+}
+
+struct Operation {
+  const char* ret;
+  int kind;
+};
+
+const std::map<std::string, Operation>& operations() {
+  static const std::map<std::string, Operation> kOps = {
+      {"consultarMontoObligadoRecepcion", {"consultarMontoObligadoRecepcionReturn", 0}},
+      {"consultarTiposFormasCancelacion", {"codigoDescripcionReturn", 1}},
+      {"consultarTiposMotivosRechazo", {"codigoDescripcionReturn", 2}},
+      {"consultarTiposAjustesOperacion", {"codigoDescripcionReturn", 3}},
+      {"consultarTiposRetenciones", {"consultarTiposRetencionesReturn", 4}},
+      {"consultarCuentasComitente", {"consultarCuentasComitenteReturn", 5}},
+      {"informarFacturaAgtDptoCltv", {"operacionFECredReturn", 6}},
+      {"consultarCtasCtes", {"consultarCtasCtesReturn", 7}},
+      {"consultarComprobantes", {"consultarCmpReturn", 8}},
+      {"consultarCtaCte", {"consultarCtaCteReturn", 9}},
+      {"consultarFacturasAgtDptoCltv", {"consultarFacturasAgtDptoCltvReturn", 10}},
+  };
+  return kOps;
+}
+
+HttpAnswer client_fault(std::string_view text, int64_t now_ms) {
+  HttpAnswer a;
+  a.status = 500;
+  a.body = "<?xml version='1.0' encoding='UTF-8'?><S:Envelope xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\">" +
+           info_header(now_ms) + "<S:Body><S:Fault><faultcode>S:Client</faultcode><faultstring>" + xml_escape(text) +
+           "</faultstring></S:Fault></S:Body></S:Envelope>";
+  return a;
+}
+
+}  // namespace
+
+FecredService::FecredService(const TicketIssuer& issuer, FecredSettings settings)
+    : issuer_(issuer), settings_(settings) {}
+
+HttpAnswer FecredService::fault(std::string_view text, int64_t now_ms) const {
+  HttpAnswer a;
+  a.status = 500;
+  a.body = "<?xml version='1.0' encoding='UTF-8'?><S:Envelope xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\">" +
+           info_header(now_ms) +
+           "<S:Body><ns2:Fault xmlns:ns2=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+           "xmlns:ns3=\"http://www.w3.org/2003/05/soap-envelope\"><faultcode>ns3: Receiver</faultcode><faultstring>" +
+           xml_escape(text) + "</faultstring></ns2:Fault></S:Body></S:Envelope>";
+  return a;
+}
+
+HttpAnswer FecredService::handle(std::string_view body, int64_t now_ms) const {
+  const auto request = SoapRequest::parse(body);
+  if (!request) return client_fault("Couldn't create SOAP message due to exception: XML reader error", now_ms);
+  std::string op = request->operation();
+  if (op.size() > 7 && op.compare(op.size() - 7, 7, "Request") == 0) op.resize(op.size() - 7);
+  const auto it = operations().find(op);
+  if (it == operations().end()) {
+    return client_fault("Cannot find dispatch method for {http://ar.gob.afip.wsfecred/FECredService/}" +
+                            request->operation(),
+                        now_ms);
+  }
+
+  const auto token = request->text({"authRequest", "token"});
+  const auto sign = request->text({"authRequest", "sign"});
+  if (!token || !sign || token->empty() || sign->empty()) {
+    return fault("[wscommon_001] El token o la firma no fueron informados.", now_ms);
+  }
+  const CheckedTicket ticket = issuer_.check(*token, *sign, now_ms);
+  switch (ticket.status) {
+    case TicketCheck::ok: break;
+    case TicketCheck::malformed: return fault("[wscommon_003] El token enviado no es válido.", now_ms);
+    case TicketCheck::bad_sign: return fault("[wscommon_007] La firma no corresponde al token enviado.", now_ms);
+    case TicketCheck::expired:
+      return fault("[wscommon_002] Token vencido Fecha y Hora de Vencimiento del Token Enviado: " +
+                       format_fault_time(ticket.grant.expiration_ms / 1000) +
+                       " - Fecha y Hora Actual del Servidor: " + format_fault_time(now_ms / 1000),
+                   now_ms);
+  }
+  if (ticket.grant.service != "wsfecred") {
+    return fault("[wscommon_004] El token no corresponde al servicio wsfecred.", now_ms);
+  }
+
+  auto data = std::make_shared<const DataSet>(settings_.seed, settings_.size, ticket.grant.cuit);
+  Context c{*data, *request, op, it->second.ret, now_ms};
+  Problems p;
+  const auto represented = request->text({"authRequest", "cuitRepresentada"});
+  if (!represented) p.missing("authRequest", "cuitRepresentada");
+  else if (!is_number(*represented, 11)) p.bad_value("cuitRepresentada", *represented, "long");
+  else if (*represented != ticket.grant.cuit)
+    p.errors.emplace_back("1001", "La CUIT representada no se corresponde con la CUIT del certificado del token.");
+  if (p.any()) {
+    return problems_answer(c, p, op == "informarFacturaAgtDptoCltv" ? "<resultado>R</resultado>" : "");
+  }
+
+  switch (it->second.kind) {
+    case 0: return monto(c);
+    case 1: return code_table(c, {{"1", "Transferencia bancaria"}, {"2", "Cheque"}, {"3", "Cesión"}});
+    case 2:
+      return code_table(c, {{"1", "Mercadería no entregada o servicio no prestado"},
+                            {"2", "Diferencia de precio"},
+                            {"3", "Comprobante emitido por error"}});
+    case 3: return code_table(c, {{"1", "Ajuste por diferencia de tipo de cambio"}, {"2", "Ajuste por redondeo"}});
+    case 4: return retentions(c);
+    case 5: return comitentes(c);
+    case 6: return informar(c);
+    case 7: return ctas_ctes(c, data);
+    case 8: return comprobantes(c, data);
+    case 9: return cta_cte(c);
+    default: return facturas_informadas(c, data);
+  }
+}
+
+}  // namespace afipsim

@@ -1,0 +1,52 @@
+#pragma once
+// The simulated WSAA: answers loginCms requests.
+//
+// A request is accepted when its CMS is signed by a certificate of the test
+// CA and its loginTicketRequest is sound: destination WSAA's (testing or
+// production), a numeric uniqueId, a generation time in the past and not
+// older than 24 hours, an expiration time after now and at most 24 hours
+// after the generation time, and the service "wsfecred". Times without an
+// offset are read as -03:00. With the replay check on, a second request for
+// the same certificate subject and service while an earlier ticket is still
+// valid is refused with coe.alreadyAuthenticated.
+//
+// Answers copy WSAA's shapes: the ticket document escaped inside
+// loginCmsReturn (status 200), or an Axis fault (status 500).
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "cms_verifier.h"
+#include "http_answer.h"
+#include "ticket_issuer.h"
+
+namespace afipsim {
+
+struct LoginSettings {
+  bool replay_check = true;
+  int64_t ticket_lifetime_ms = 12LL * 3600 * 1000;
+  std::string host_name = "wsaaext0.homo.afip.gov.ar";
+};
+
+class LoginService {
+ public:
+  LoginService(const CmsVerifier& verifier, const TicketIssuer& issuer, LoginSettings settings);
+  // Thread-safe.
+  HttpAnswer handle(std::string_view request_body, int64_t now_ms);
+
+  // A WSAA fault answer (status 500) with code "ns1:<code>" and a UTF-8 text.
+  HttpAnswer fault(const std::string& code, std::string_view text) const;
+
+ private:
+  const CmsVerifier& verifier_;
+  const TicketIssuer& issuer_;
+  LoginSettings settings_;
+  std::mutex mutex_;
+  std::map<std::pair<std::string, std::string>, int64_t> valid_until_;  // (subject, service) -> expiry
+  uint64_t issued_ = 0;
+};
+
+}  // namespace afipsim

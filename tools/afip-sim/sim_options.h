@@ -1,0 +1,43 @@
+#pragma once
+// The simulator's command line.
+//
+//   afip-sim --pki DIR [--port N] [--bind ADDR] [--data-seed N]
+//            [--data-size small|N] [--log FILE.jsonl] [--control FILE]
+//            [--fault MODE] [--no-replay-check] [--cuit CUIT]
+//            [--ticket-hours H]
+//
+// Defaults: port 0 (a free port is chosen), bind 127.0.0.1, seed 1, size
+// small (10 vouchers), no log, no control file, no fault, replay check on,
+// CUIT 20000000001, tickets valid 12 hours (fractions allowed: 0.01 is 36 s).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fault_plan.h"
+
+namespace afipsim {
+
+struct SimOptions {
+  std::string pki_dir;
+  int port = 0;
+  std::string bind = "127.0.0.1";
+  uint64_t seed = 1;
+  size_t size = 10;
+  std::string log_file;
+  std::string control_file;
+  FaultAction fault;  // applies to every request when not none
+  bool replay_check = true;
+  std::string cuit = "20000000001";
+  double ticket_hours = 12;
+};
+
+// Parses the arguments after the program name. On failure returns nullopt
+// and sets error to a one-line message; "--help" returns nullopt with error
+// empty.
+std::optional<SimOptions> parse_options(const std::vector<std::string>& args, std::string& error);
+
+// The usage text printed for --help and after a command-line error.
+const char* usage_text();
+
+}  // namespace afipsim
