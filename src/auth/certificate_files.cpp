@@ -1,0 +1,180 @@
+#include "auth/certificate_files.h"
+
+#include "util/call_chain.h"
+#include "util/files.h"
+#include "util/values.h"
+
+namespace vezorad {
+
+namespace {
+
+constexpr const char* kTempPem = "tempcrt.pem";
+
+// The text after the first `marker` up to the next "/" or the end of the line.
+std::string ValueAfter(std::string_view line, std::string_view marker) {
+  std::size_t at = line.find(marker);
+  if (at == std::string_view::npos) return {};
+  std::string_view rest = line.substr(at + marker.size());
+  return std::string(rest.substr(0, rest.find('/')));
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// Runs the tool with the password in the child's environment only. The
+// output file is created empty and owner-only first, so the private key it
+// receives is never readable by others, whatever mode the tool would choose.
+platform::ProcessResult RunTool(RunContext& run, bool legacy) {
+  run.os.files.Remove(kTempPem);
+  run.os.files.Write(kTempPem, "", /*owner_only=*/true);
+  return run.os.system.RunProcess(CertificateCommand(run.settings, legacy),
+                                  {{kPasswordVariable, run.settings.CCERTIFICADOPASSWORD}});
+}
+
+// Cuts one block and appends it as a line to `path`; the warning box names
+// the path when the block is missing or too short.
+bool WriteBlock(RunContext& run, std::string_view pem, std::string_view label,
+                const std::string& path, bool owner_only) {
+  std::optional<std::string> block = CutPemBlock(pem, label);
+  if (!block) {
+    WarningBox(run, run.settings.CVERSION, "ERROR AL CREAR " + path);
+    return false;
+  }
+  if (owner_only) run.os.files.Write(path, "", /*owner_only=*/true);
+  WRITEFILE(run, path, *block);
+  return true;
+}
+
+}  // namespace
+
+std::string PasswordSource() { return std::string("env:") + kPasswordVariable; }
+
+std::string EnvironmentSuffix(const RunSettings& settings) {
+  return settings.CTIPOSERVIDOR == "P" ? "_prod" : "_test";
+}
+
+std::string DerivedFilePath(const RunSettings& settings, const std::string& cuit,
+                            std::string_view extension) {
+  return settings.CPATHIN + cuit + EnvironmentSuffix(settings) + std::string(extension);
+}
+
+std::string CertificateCommandLine(const RunSettings& settings) {
+  return "openssl pkcs12 -in " + settings.CCERTIFICADO + " -out " + kTempPem + " -password " +
+         PasswordSource() + " -passout " + PasswordSource();
+}
+
+std::vector<std::string> CertificateCommand(const RunSettings& settings, bool legacy) {
+  std::vector<std::string> argv{"openssl", "pkcs12"};
+  if (legacy) argv.push_back("-legacy");
+  argv.insert(argv.end(), {"-in", settings.CCERTIFICADO, "-out", kTempPem, "-password",
+                           PasswordSource(), "-passout", PasswordSource()});
+  return argv;
+}
+
+bool IsUnsupportedAlgorithm(std::string_view stderr_text) {
+  std::string text = Lower(stderr_text);
+  return text.find("unsupported") != std::string::npos ||
+         text.find("rc2-") != std::string::npos ||
+         text.find("algorithm (") != std::string::npos;
+}
+
+std::optional<std::string> CutPemBlock(std::string_view pem, std::string_view label) {
+  const std::string begin = "-----BEGIN " + std::string(label) + "-----";
+  const std::string end = "-----END " + std::string(label) + "-----";
+  std::size_t b = pem.find(begin);
+  std::size_t e = pem.find(end);
+  // A missing begin boundary would make the cut start at the text's first
+  // character; such a block is refused like a missing one.
+  if (b == std::string_view::npos || e == std::string_view::npos || e <= b || e - b <= 300) {
+    return std::nullopt;
+  }
+  return std::string(pem.substr(b, e - b + end.size()));
+}
+
+std::optional<std::string> FindSubjectLine(std::string_view pem) {
+  std::size_t start = 0;
+  while (start <= pem.size()) {
+    std::size_t lf = pem.find('\n', start);
+    std::string_view raw =
+        pem.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
+    std::string line;
+    for (char c : raw) {
+      if (c != '\r') line += c;
+    }
+    if (line.compare(0, 8, "subject=") == 0 && line.size() >= 8) return line;
+    if (lf == std::string_view::npos) break;
+    start = lf + 1;
+  }
+  return std::nullopt;
+}
+
+std::string SubjectName(std::string_view line) {
+  std::string name;
+  if (line.find("/C=") != std::string_view::npos) name += "C=ar, ";
+  if (line.find("/O=") != std::string_view::npos) name += "O=" + ValueAfter(line, "/O=") + ", ";
+  // The 11 characters after "CUIT" and its separator; nothing when the line
+  // names no CUIT.
+  std::size_t cuit_at = line.find("CUIT");
+  std::string cuit;
+  if (cuit_at != std::string_view::npos && cuit_at + 5 <= line.size()) {
+    cuit = std::string(line.substr(cuit_at + 5, 11));
+  }
+  name += "SERIALNUMBER=CUIT " + cuit + ", ";
+  name += "CN=" + ValueAfter(line, "/CN=");
+  return name;
+}
+
+bool CREARFILESCERT(RunContext& run, const std::string& cuit) {
+  RoutineScope scope("CREARFILESCERT");
+  RunSettings& s = run.settings;
+  const std::string crt = DerivedFilePath(s, cuit, ".crt");
+  const std::string key = DerivedFilePath(s, cuit, ".key");
+  const std::string source = DerivedFilePath(s, cuit, ".source");
+
+  for (const std::string& path : {std::string(kTempPem), crt, key, source}) {
+    run.os.files.Remove(path);
+  }
+
+  if (s.CCERTIFICADOPASSWORD.empty()) {
+    WarningBox(run, s.CVERSION,
+               std::string("ERROR AL CREAR ") + kTempPem +
+                   "\r\nFALTA ESPECIFICAR CONTRASE\xD1" "A DEL CERTIFICADO"
+                   "\r\nEN LINEA DE COMANDOS DE LA INTERFASE");
+    return false;
+  }
+
+  if (s.LDEBUG) WRITEFILE(run, "comando2.bat", CertificateCommandLine(s));
+
+  platform::ProcessResult result = RunTool(run, /*legacy=*/false);
+  if (result.exit_status != 0 && IsUnsupportedAlgorithm(result.stderr_text)) {
+    result = RunTool(run, /*legacy=*/true);
+  }
+  if (result.exit_status != 0) {
+    WarningBox(run, s.CVERSION,
+               "ERROR OPENSSL.EXE AL CREAR CRT Y KEY \r\n" + STR(result.exit_status, 5) + " " +
+                   ERRORTXT(result.exit_status) + "\r\n" + result.stderr_text);
+    return false;
+  }
+
+  const std::string pem = run.os.files.Read(kTempPem).value_or(std::string());
+  if (!WriteBlock(run, pem, "CERTIFICATE", crt, /*owner_only=*/false)) return false;
+  if (!WriteBlock(run, pem, "ENCRYPTED PRIVATE KEY", key, /*owner_only=*/true)) return false;
+
+  std::optional<std::string> subject = FindSubjectLine(pem);
+  if (!subject) {
+    WarningBox(run, s.CVERSION, "ERROR AL BUSCAR LINEA \"subject\" EN TEMPCRT.PEM");
+    return false;
+  }
+  s.CSOURCE = SubjectName(*subject);
+  if (s.LDEBUG) WRITEFILE(run, source, s.CSOURCE);
+
+  run.os.files.Remove(kTempPem);
+  return true;
+}
+
+}  // namespace vezorad

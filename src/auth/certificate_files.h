@@ -1,0 +1,63 @@
+// Certificate extraction: the PEM certificate and encrypted private key of the
+// represented CUIT, cut out of the PKCS#12 container by the openssl tool.
+//
+// The container's password reaches the tool only through the child's
+// environment (`env:` source); it never appears in an argument, a debug file
+// or a box. "tempcrt.pem" and the ".key" file are created owner-only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/run_context.h"
+
+namespace vezorad {
+
+// Name of the child-only environment variable that carries the password.
+inline constexpr const char* kPasswordVariable = "VEZORAD_CERT_PASSWORD";
+// The tool's password source: "env:" and that name.
+std::string PasswordSource();
+
+// "_prod" when CTIPOSERVIDOR is exactly "P", "_test" otherwise.
+std::string EnvironmentSuffix(const RunSettings& settings);
+
+// Paths of the derived files in the input folder: CPATHIN + cuit + suffix +
+// extension (".crt", ".key", ".source").
+std::string DerivedFilePath(const RunSettings& settings, const std::string& cuit,
+                            std::string_view extension);
+
+// Writes CPATHIN/<cuit><suffix>.crt and .key from the container CCERTIFICADO.
+// True when both were written; false after its own warning box (titled
+// CVERSION). Deletes "tempcrt.pem" on success; leaves it after a failure of
+// the tool or of a cut. Sets CSOURCE; in debug mode appends the tool's
+// command line to "comando2.bat" and CSOURCE to the ".source" file. When the
+// tool refuses the container for an algorithm OpenSSL 3 keeps only in its
+// legacy provider (RC2, 3DES), the run is repeated once with "-legacy".
+bool CREARFILESCERT(RunContext& run, const std::string& cuit);
+
+// ---- parts, exposed for tests
+
+// The command line text for the debug file, and the argument vector run.
+std::string CertificateCommandLine(const RunSettings& settings);
+std::vector<std::string> CertificateCommand(const RunSettings& settings, bool legacy);
+
+// True when the tool's standard error says an algorithm is unsupported.
+bool IsUnsupportedAlgorithm(std::string_view stderr_text);
+
+// The block from the first begin boundary to the first end boundary of
+// `label`, both included, when the end boundary stands more than 300
+// characters after the begin boundary; nothing otherwise (a missing begin
+// boundary included).
+std::optional<std::string> CutPemBlock(std::string_view pem, std::string_view label);
+
+// The first line (ending at LF, CR dropped) whose first eight characters are
+// "subject="; nothing when there is none.
+std::optional<std::string> FindSubjectLine(std::string_view pem);
+
+// The distinguished name built from a subject line, e.g.
+// "C=ar, O=EMPRESA SA, SERIALNUMBER=CUIT 20000000001, CN=facturacion".
+std::string SubjectName(std::string_view subject_line);
+
+}  // namespace vezorad

@@ -1,0 +1,289 @@
+#include "auth/certificate_files.h"
+
+#include "auth/auth_test_support.h"
+
+namespace vezorad::testing {
+namespace {
+
+using platform::BoxKind;
+
+class CertificateFilesTest : public AuthTest {};
+
+const std::vector<std::string> kExpectedArgv = {
+    "openssl", "pkcs12",    "-in",   "certif.pfx", "-out", "tempcrt.pem", "-password",
+    "env:VEZORAD_CERT_PASSWORD", "-passout", "env:VEZORAD_CERT_PASSWORD"};
+
+TEST_F(CertificateFilesTest, WritesCertificateAndKeyAndRemovesTheTemporaryFile) {
+  ASSERT_TRUE(CREARFILESCERT(run, kCuit));
+
+  ASSERT_EQ(fake.system.processes.size(), 1u);
+  EXPECT_EQ(fake.system.processes[0].argv, kExpectedArgv);
+  const std::vector<std::pair<std::string, std::string>> env = {
+      {"VEZORAD_CERT_PASSWORD", kPassword}};
+  EXPECT_EQ(fake.system.processes[0].extra_env, env);
+
+  EXPECT_EQ(fake.files.Content("in/20111111112_test.crt"), kCertBlock + "\r\n");
+  EXPECT_EQ(fake.files.Content("in/20111111112_test.key"), kKeyBlock + "\r\n");
+  EXPECT_TRUE(fake.files.owner_only["in/20111111112_test.key"]);
+  EXPECT_EQ(fake.files.Content("tempcrt.pem"), "<absent>");
+  EXPECT_EQ(fake.files.Content("in/20111111112_test.source"), "<absent>");
+  EXPECT_EQ(fake.files.Content("comando2.bat"), "<absent>");
+  EXPECT_EQ(settings.CSOURCE, "C=ar, O=EMPRESA SA, SERIALNUMBER=CUIT 20111111112, CN=facturacion");
+  EXPECT_TRUE(fake.dialogs.boxes.empty());
+}
+
+TEST_F(CertificateFilesTest, TemporaryFileIsOwnerOnlyBeforeTheToolWritesIt) {
+  bool owner_only_at_run = false;
+  fake.system.process_handler = [&](const platform::RecordedProcess& p) {
+    owner_only_at_run = fake.files.owner_only["tempcrt.pem"] && fake.files.Exists("tempcrt.pem");
+    return Openssl(p);
+  };
+  ASSERT_TRUE(CREARFILESCERT(run, kCuit));
+  EXPECT_TRUE(owner_only_at_run);
+}
+
+TEST_F(CertificateFilesTest, ProductionSuffixAndContainerPathAsGiven) {
+  settings.CTIPOSERVIDOR = "P";
+  settings.CCERTIFICADO = "/home/contador/certs/firma empresa.pfx";
+  ASSERT_TRUE(CREARFILESCERT(run, kCuit));
+  EXPECT_EQ(fake.system.processes[0].argv[3], "/home/contador/certs/firma empresa.pfx");
+  EXPECT_EQ(fake.files.Content("in/20111111112_prod.crt"), kCertBlock + "\r\n");
+  EXPECT_EQ(fake.files.Content("in/20111111112_prod.key"), kKeyBlock + "\r\n");
+}
+
+TEST_F(CertificateFilesTest, DebugModeLogsTheCommandAndTheSubjectNameNeverThePassword) {
+  settings.LDEBUG = true;
+  ASSERT_TRUE(CREARFILESCERT(run, kCuit));
+  ASSERT_TRUE(CREARFILESCERT(run, kCuit));
+  const std::string line =
+      "openssl pkcs12 -in certif.pfx -out tempcrt.pem -password env:VEZORAD_CERT_PASSWORD "
+      "-passout env:VEZORAD_CERT_PASSWORD\r\n";
+  EXPECT_EQ(fake.files.Content("comando2.bat"), line + line);
+  EXPECT_EQ(fake.files.Content("in/20111111112_test.source"),
+            "C=ar, O=EMPRESA SA, SERIALNUMBER=CUIT 20111111112, CN=facturacion\r\n");
+  EXPECT_EQ(AllProcessText().find(kPassword), std::string::npos);
+  for (const auto& [path, content] : fake.files.files) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(content.find(kPassword), std::string::npos);
+  }
+}
+
+TEST_F(CertificateFilesTest, EmptyPasswordIsRefusedAndLeavesNothing) {
+  settings.CCERTIFICADOPASSWORD = "";
+  for (const char* path : {"tempcrt.pem", "in/20111111112_test.crt", "in/20111111112_test.key",
+                           "in/20111111112_test.source"}) {
+    fake.files.files[path] = "old";
+  }
+  EXPECT_FALSE(CREARFILESCERT(run, kCuit));
+  EXPECT_TRUE(fake.system.processes.empty());
+  EXPECT_TRUE(fake.files.files.empty());
+  ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kWarning);
+  EXPECT_EQ(fake.dialogs.boxes[0].title, "VEZORAD 1.2");
+  EXPECT_EQ(fake.dialogs.boxes[0].text,
+            "ERROR AL CREAR tempcrt.pem\r\nFALTA ESPECIFICAR CONTRASE\xD1"
+            "A DEL CERTIFICADO\r\nEN LINEA DE COMANDOS DE LA INTERFASE");
+}
+
+TEST_F(CertificateFilesTest, ToolFailureShowsStatusErrorTextAndStandardError) {
+  struct Case {
+    platform::ProcessResult result;
+    std::string box;
+  } cases[] = {
+      {{1, "Mac verify error: invalid password?\n"},
+       "ERROR OPENSSL.EXE AL CREAR CRT Y KEY \r\n    1 INVALID FUNCTION NUMBER\r\n"
+       "Mac verify error: invalid password?\n"},
+      {{-1, ""}, "ERROR OPENSSL.EXE AL CREAR CRT Y KEY \r\n   -1 ERROR INDETERMINADO\r\n"},
+      {{2, "Can't open \"certif.pfx\" for reading, No such file or directory\n"},
+       "ERROR OPENSSL.EXE AL CREAR CRT Y KEY \r\n    2 FILE NOT FOUND\r\n"
+       "Can't open \"certif.pfx\" for reading, No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    fake.dialogs.boxes.clear();
+    fake.system.processes.clear();
+    pkcs12_result = c.result;
+    EXPECT_FALSE(CREARFILESCERT(run, kCuit));
+    EXPECT_EQ(fake.system.processes.size(), 1u);  // no legacy retry for these
+    ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kWarning);
+    EXPECT_EQ(fake.dialogs.boxes[0].title, "VEZORAD 1.2");
+    EXPECT_EQ(fake.dialogs.boxes[0].text, c.box);
+    EXPECT_EQ(fake.files.Content("in/20111111112_test.crt"), "<absent>");
+    EXPECT_EQ(fake.files.Content("in/20111111112_test.key"), "<absent>");
+  }
+}
+
+const char kRc2Error[] =
+    "Error outputting keys and certificates\n"
+    "40F7A1B2C37F0000:error:0308010C:digital envelope routines:inner_evp_generic_fetch:"
+    "unsupported:../crypto/evp/evp_fetch.c:349:Global default library context, "
+    "Algorithm (RC2-40-CBC : 0), Properties ()\n";
+
+TEST_F(CertificateFilesTest, LegacyContainerIsReadOnASecondRunWithLegacyAlgorithms) {
+  pkcs12_result = {1, kRc2Error};
+  ASSERT_TRUE(CREARFILESCERT(run, kCuit));
+  ASSERT_EQ(fake.system.processes.size(), 2u);
+  std::vector<std::string> legacy = kExpectedArgv;
+  legacy.insert(legacy.begin() + 2, "-legacy");
+  EXPECT_EQ(fake.system.processes[1].argv, legacy);
+  EXPECT_EQ(fake.system.processes[1].extra_env, fake.system.processes[0].extra_env);
+  EXPECT_EQ(fake.files.Content("in/20111111112_test.key"), kKeyBlock + "\r\n");
+  EXPECT_TRUE(fake.dialogs.boxes.empty());
+}
+
+TEST_F(CertificateFilesTest, FailedLegacyRunReportsItsOwnResult) {
+  pkcs12_result = {1, kRc2Error};
+  pkcs12_legacy_result = {1, "pkcs12: Unknown option or message digest: legacy\n"};
+  EXPECT_FALSE(CREARFILESCERT(run, kCuit));
+  EXPECT_EQ(fake.system.processes.size(), 2u);
+  ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(fake.dialogs.boxes[0].text,
+            "ERROR OPENSSL.EXE AL CREAR CRT Y KEY \r\n    1 INVALID FUNCTION NUMBER\r\n"
+            "pkcs12: Unknown option or message digest: legacy\n");
+}
+
+TEST(CertificateFilesParts, UnsupportedAlgorithmIsRecognised) {
+  struct Case {
+    std::string text;
+    bool unsupported;
+  } cases[] = {
+      {kRc2Error, true},
+      {"error:0308010C:digital envelope routines::unsupported\n", true},
+      {"Algorithm (DES-EDE3-CBC : 0), Properties ()", true},
+      {"Mac verify error: invalid password?\n", false},
+      {"Can't open \"x.pfx\" for reading, No such file or directory\n", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(IsUnsupportedAlgorithm(c.text), c.unsupported);
+  }
+}
+
+TEST(CertificateFilesParts, BlockCutNeedsMoreThan300CharactersBetweenMarkers) {
+  struct Case {
+    std::string label;
+    std::size_t distance;
+    bool cut;
+  } cases[] = {
+      {"CERTIFICATE", 300, false},           {"CERTIFICATE", 301, true},
+      {"CERTIFICATE", 2000, true},           {"ENCRYPTED PRIVATE KEY", 300, false},
+      {"ENCRYPTED PRIVATE KEY", 301, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label + " " + std::to_string(c.distance));
+    const std::string block = PemBlock(c.label, c.distance);
+    const std::string text = "head\n" + block + "\nother\n" + PemBlock(c.label, 900) + "\n";
+    const auto cut = CutPemBlock(text, c.label);
+    ASSERT_EQ(cut.has_value(), c.cut);
+    if (c.cut) {
+      EXPECT_EQ(*cut, block);
+    }
+  }
+}
+
+TEST(CertificateFilesParts, BlockCutRefusesMissingOrMisplacedMarkers) {
+  const std::string block = PemBlock("CERTIFICATE", 900);
+  const std::string body = block.substr(27);  // without the begin boundary
+  const std::vector<std::string> cases = {
+      "",
+      "no markers at all",
+      std::string(400, 'x') + body,                       // end only, far from the start
+      "-----BEGIN CERTIFICATE-----" + std::string(500, 'x'),  // begin only
+      "-----BEGIN CERTIFICATE-----" + std::string(400, 'x') + "-----END CERTIFICATE----",
+      // Lower case boundaries are not boundaries.
+      "-----begin certificate-----" + std::string(400, 'x') + "-----end certificate-----",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.substr(0, 60));
+    EXPECT_FALSE(CutPemBlock(text, "CERTIFICATE").has_value());
+  }
+  // An unencrypted key is not the encrypted key block.
+  EXPECT_FALSE(CutPemBlock(PemBlock("PRIVATE KEY", 900), "ENCRYPTED PRIVATE KEY").has_value());
+}
+
+TEST_F(CertificateFilesTest, BlockOrderDoesNotMatter) {
+  pem = "Bag Attributes\n" + std::string(kSubject) + "\n" + kCertBlock + "\n" + kKeyBlock + "\n";
+  ASSERT_TRUE(CREARFILESCERT(run, kCuit));
+  EXPECT_EQ(fake.files.Content("in/20111111112_test.crt"), kCertBlock + "\r\n");
+  EXPECT_EQ(fake.files.Content("in/20111111112_test.key"), kKeyBlock + "\r\n");
+}
+
+TEST_F(CertificateFilesTest, CutFailuresNameTheFileAndLeaveWhatTheySay) {
+  struct Case {
+    std::string pem;
+    std::string box;
+    std::vector<std::string> left;  // files present afterwards
+  } cases[] = {
+      {PemOutput(PemBlock("CERTIFICATE", 300)), "ERROR AL CREAR in/20111111112_test.crt",
+       {"tempcrt.pem"}},
+      {PemOutput(kCertBlock, PemBlock("ENCRYPTED PRIVATE KEY", 300)),
+       "ERROR AL CREAR in/20111111112_test.key", {"in/20111111112_test.crt", "tempcrt.pem"}},
+      {PemOutput(kCertBlock, PemBlock("PRIVATE KEY", 1700)),
+       "ERROR AL CREAR in/20111111112_test.key", {"in/20111111112_test.crt", "tempcrt.pem"}},
+      {PemOutput(kCertBlock, kKeyBlock, "Subject=/C=AR/CN=x CUIT 20111111112"),
+       "ERROR AL BUSCAR LINEA \"subject\" EN TEMPCRT.PEM",
+       {"in/20111111112_test.crt", "in/20111111112_test.key", "tempcrt.pem"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    fake.files.files.clear();
+    fake.dialogs.boxes.clear();
+    pem = c.pem;
+    EXPECT_FALSE(CREARFILESCERT(run, kCuit));
+    ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kWarning);
+    EXPECT_EQ(fake.dialogs.boxes[0].title, "VEZORAD 1.2");
+    EXPECT_EQ(fake.dialogs.boxes[0].text, c.box);
+    std::vector<std::string> present;
+    for (const auto& [path, content] : fake.files.files) present.push_back(path);
+    EXPECT_EQ(present, c.left);
+    EXPECT_EQ(fake.files.Content("out/tamuerro.txt"), "<absent>");
+  }
+}
+
+TEST(CertificateFilesParts, SubjectLineIsTheFirstLineStartingWithSubject) {
+  struct Case {
+    std::string pem;
+    std::optional<std::string> line;
+  } cases[] = {
+      {"a\nsubject=/C=AR/CN=x\nsubject=/C=UY\n", "subject=/C=AR/CN=x"},
+      {"subject=/CN=first\r\nrest", "subject=/CN=first"},
+      {"x\r\nsubject=C = AR, CN = y\r\n", "subject=C = AR, CN = y"},
+      {"subject=", "subject="},
+      {" subject=/CN=x\nSubject=/CN=y\nsubject:/CN=z\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pem);
+    EXPECT_EQ(FindSubjectLine(c.pem), c.line);
+  }
+}
+
+TEST(CertificateFilesParts, SubjectNameRules) {
+  struct Case {
+    std::string line;
+    std::string name;
+  } cases[] = {
+      {"subject=/C=AR/O=EMPRESA SA/CN=facturacion/serialNumber=CUIT 20000000001",
+       "C=ar, O=EMPRESA SA, SERIALNUMBER=CUIT 20000000001, CN=facturacion"},
+      {"subject=/C=UY/CN=facturacion/serialNumber=CUIT 20000000001",
+       "C=ar, SERIALNUMBER=CUIT 20000000001, CN=facturacion"},
+      {"subject=/O=EMPRESA SA/serialNumber=CUIT 20000000001/CN=vezorad",
+       "O=EMPRESA SA, SERIALNUMBER=CUIT 20000000001, CN=vezorad"},
+      {"subject=C = AR, O = EMPRESA SA, serialNumber = CUIT 20000000001, CN = facturacion",
+       "SERIALNUMBER=CUIT 20000000001, CN="},
+      {"subject=/C=AR/O=EMPRESA SA/CN=facturacion", "C=ar, O=EMPRESA SA, SERIALNUMBER=CUIT , CN=facturacion"},
+      {"subject=/CN=x/serialNumber=CUIT 2000", "SERIALNUMBER=CUIT 2000, CN=x"},
+      {"subject=/CN=x/serialNumber=CUIT", "SERIALNUMBER=CUIT , CN=x"},
+      {"subject=/C=AR/serialNumber=CUIT 20000000001999", "C=ar, SERIALNUMBER=CUIT 20000000001, CN="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(SubjectName(c.line), c.name);
+  }
+}
+
+}  // namespace
+}  // namespace vezorad::testing

@@ -1,0 +1,45 @@
+#include "auth/connection.h"
+
+#include "auth/ticket_cache.h"
+#include "util/call_chain.h"
+#include "util/files.h"
+
+namespace vezorad {
+
+bool CONEXIONWS(RunContext& run, const std::string& cuit, const std::string& environment,
+                bool /*debug*/, AccessTicket& ticket) {
+  RoutineScope scope("CONEXIONWS");
+  RunSettings& s = run.settings;
+  const InstallationSettings& hosts = s.install;
+  const bool production = environment == "P";
+
+  // Set before the ticket is sought: the ticket request reads them.
+  if (production) {
+    s.CWSNEGURL = "https://" + hosts.WSFECRED_HOST_PROD + "/wsfecred/FECredService";
+    s.CWSAAURL = "https://" + hosts.WSAA_HOST_PROD + "/ws/services/LoginCms?WSDL";
+    s.CDESTINATIONDN = "cn=wsaa,o=AFIP,c=AR,serialNumber=CUIT 33693450239";
+  } else {
+    s.CWSNEGURL = "https://" + hosts.WSFECRED_HOST_TEST + "/wsfecred/FECredService";
+    s.CWSAAURL = "https://" + hosts.WSAA_HOST_TEST + "/ws/services/LoginCms";
+    s.CDESTINATIONDN = "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239";
+  }
+  s.CSERVICIOWEB = "wsfecred";
+  s.CIDUNICO = "8992896136";
+
+  const std::string ticket_path =
+      s.CPATHOUT + "tamugfc_" + cuit + (production ? "_prod.tkt" : "_test.tkt");
+
+  if (!LEERULTIMOTKT(run, ticket_path, cuit, ticket)) {
+    WarningBox(run, s.CVERSION,
+               "PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...");
+    WRITEFILE(run, s.CFILEERROR, "PROBLEMAS CON EL TICKET DE ACCESO");
+    return false;
+  }
+  if (ticket.CTOKEN.empty() || ticket.CSIGN.empty()) {
+    WarningBox(run, s.CVERSION, "ERROR EN TOKEN O SIGN");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vezorad

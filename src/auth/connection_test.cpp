@@ -1,0 +1,129 @@
+#include "auth/connection.h"
+
+#include "auth/auth_test_support.h"
+
+namespace vezorad::testing {
+namespace {
+
+using platform::BoxKind;
+using platform::HttpResponse;
+
+class ConnectionTest : public AuthTest {
+ protected:
+  ConnectionTest() {
+    settings.install.WSAA_HOST_PROD = "wsaa.example:9443";
+    settings.install.WSFECRED_HOST_PROD = "fecred.example";
+    settings.install.WSAA_HOST_TEST = "wsaa-test.example";
+    settings.install.WSFECRED_HOST_TEST = "127.0.0.1:8443";
+    for (const char* suffix : {"_test", "_prod"}) {
+      fake.files.files[std::string("in/20111111112") + suffix + ".crt"] = kCertBlock + "\r\n";
+      fake.files.files[std::string("in/20111111112") + suffix + ".key"] = kKeyBlock + "\r\n";
+    }
+  }
+  void AnswerWith(const std::string& expiration) {
+    fake.system.http_responses.push_back(HttpResponse{200, WsaaAnswer(expiration)});
+  }
+  AccessTicket ticket;
+};
+
+TEST_F(ConnectionTest, EndpointsAndFixedValuesPerEnvironment) {
+  struct Case {
+    std::string environment;
+    std::string wsneg, wsaa, destination, ticket_file;
+  } cases[] = {
+      {"P", "https://fecred.example/wsfecred/FECredService",
+       "https://wsaa.example:9443/ws/services/LoginCms?WSDL",
+       "cn=wsaa,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "out/tamugfc_20111111112_prod.tkt"},
+      {"H", "https://127.0.0.1:8443/wsfecred/FECredService",
+       "https://wsaa-test.example/ws/services/LoginCms",
+       "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "out/tamugfc_20111111112_test.tkt"},
+      {"p", "https://127.0.0.1:8443/wsfecred/FECredService",
+       "https://wsaa-test.example/ws/services/LoginCms",
+       "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "out/tamugfc_20111111112_test.tkt"},
+      {"", "https://127.0.0.1:8443/wsfecred/FECredService",
+       "https://wsaa-test.example/ws/services/LoginCms",
+       "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "out/tamugfc_20111111112_test.tkt"},
+      {"P ", "https://127.0.0.1:8443/wsfecred/FECredService",
+       "https://wsaa-test.example/ws/services/LoginCms",
+       "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "out/tamugfc_20111111112_test.tkt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("environment '" + c.environment + "'");
+    fake.files.files.erase("out/tamugfc_20111111112_prod.tkt");
+    fake.files.files.erase("out/tamugfc_20111111112_test.tkt");
+    fake.system.posts.clear();
+    settings.CTIPOSERVIDOR = c.environment == "P" ? "P" : "H";
+    AnswerWith("2026-12-14T00:00:00.000-03:00");
+    ticket = {};
+    ASSERT_TRUE(CONEXIONWS(run, kCuit, c.environment, false, ticket));
+    EXPECT_EQ(settings.CWSNEGURL, c.wsneg);
+    EXPECT_EQ(settings.CWSAAURL, c.wsaa);
+    EXPECT_EQ(settings.CDESTINATIONDN, c.destination);
+    EXPECT_EQ(settings.CSERVICIOWEB, "wsfecred");
+    EXPECT_EQ(settings.CIDUNICO, "8992896136");
+    ASSERT_EQ(fake.system.posts.size(), 1u);
+    EXPECT_EQ(fake.system.posts[0].url, c.wsaa);
+    EXPECT_TRUE(fake.files.Exists(c.ticket_file));
+    EXPECT_EQ(ticket.CTOKEN, kToken);
+    EXPECT_EQ(ticket.CSIGN, kSign);
+  }
+}
+
+TEST_F(ConnectionTest, EnvironmentsKeepSeparateTicketFiles) {
+  AnswerWith("2026-12-14T00:00:00.000-03:00");
+  settings.CTIPOSERVIDOR = "P";
+  ASSERT_TRUE(CONEXIONWS(run, kCuit, "P", false, ticket));
+  const std::string prod = fake.files.Content("out/tamugfc_20111111112_prod.tkt");
+
+  AnswerWith("2026-12-14T01:00:00.000-03:00");
+  settings.CTIPOSERVIDOR = "H";
+  ASSERT_TRUE(CONEXIONWS(run, kCuit, "H", false, ticket));
+  EXPECT_EQ(fake.system.posts.size(), 2u);
+  EXPECT_EQ(fake.files.Content("out/tamugfc_20111111112_prod.tkt"), prod);
+  EXPECT_NE(fake.files.Content("out/tamugfc_20111111112_test.tkt").find("2026-12-14T01:00:00"),
+            std::string::npos);
+}
+
+TEST_F(ConnectionTest, FourConnectionsRequestOneTicket) {
+  AnswerWith("2026-12-14T00:00:00.000-03:00");
+  for (int i = 0; i < 4; ++i) {
+    AccessTicket t;
+    ASSERT_TRUE(CONEXIONWS(run, kCuit, "H", false, t));
+    EXPECT_EQ(t.CTOKEN, kToken);
+  }
+  EXPECT_EQ(fake.system.posts.size(), 1u);
+  EXPECT_EQ(fake.system.processes.size(), 1u);
+}
+
+TEST_F(ConnectionTest, NoTicketLeavesOneErrorLine) {
+  smime_result = {-1, ""};
+  EXPECT_FALSE(CONEXIONWS(run, kCuit, "H", false, ticket));
+  ASSERT_EQ(fake.dialogs.boxes.size(), 2u);
+  EXPECT_EQ(fake.dialogs.boxes[1].kind, BoxKind::kWarning);
+  EXPECT_EQ(fake.dialogs.boxes[1].title, "VEZORAD 1.2");
+  EXPECT_EQ(fake.dialogs.boxes[1].text,
+            "PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...");
+  EXPECT_EQ(fake.files.Content("out/tamuerro.txt"), "PROBLEMAS CON EL TICKET DE ACCESO\r\n");
+}
+
+TEST_F(ConnectionTest, EmptyTokenOrSignIsRefusedWithoutAnErrorLine) {
+  struct Case {
+    std::string token, sign;
+  } cases[] = {{"<token> </token>", "<sign>s</sign>"}, {"<token>t</token>", "<sign></sign>"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.token + c.sign);
+    fake.dialogs.boxes.clear();
+    fake.files.files["out/tamugfc_20111111112_test.tkt"] =
+        TicketText("2026-12-14T00:00:00.000-03:00", c.token, c.sign) + std::string(1200, ' ') +
+        "\x1A";
+    EXPECT_FALSE(CONEXIONWS(run, kCuit, "H", false, ticket));
+    ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kWarning);
+    EXPECT_EQ(fake.dialogs.boxes[0].title, "VEZORAD 1.2");
+    EXPECT_EQ(fake.dialogs.boxes[0].text, "ERROR EN TOKEN O SIGN");
+    EXPECT_EQ(fake.files.Content("out/tamuerro.txt"), "<absent>");
+  }
+}
+
+}  // namespace
+}  // namespace vezorad::testing

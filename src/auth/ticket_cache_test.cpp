@@ -1,0 +1,348 @@
+#include "auth/ticket_cache.h"
+
+#include "auth/auth_test_support.h"
+
+namespace vezorad::testing {
+namespace {
+
+using platform::BoxKind;
+using platform::HttpResponse;
+using platform::LocalTime;
+
+constexpr int kArgentina = -3 * 3600;
+const char kRetry[] = "\r\n\r\n\xBF" "Desea Reintentar?";
+
+TEST(RenewalDifferenceTest, DigitArithmeticInTheTicketsOwnOffset) {
+  struct Case {
+    std::string name;
+    std::string digest_value;
+    std::string raw;
+    LocalTime now;
+    std::int64_t difference;
+  } cases[] = {
+      {"ten minutes left", "2026-12-13 12:10:00.000", "2026-12-13T12:10:00.000-03:00",
+       {2026, 12, 13, 12, 0, 0, 0, kArgentina}, 1000000},
+      {"one millisecond more", "2026-12-13 12:10:00.001", "2026-12-13T12:10:00.001-03:00",
+       {2026, 12, 13, 12, 0, 0, 0, kArgentina}, 1000001},
+      {"same hour, 12:55 at 12:45", "2026-12-13 12:55:00.000", "2026-12-13T12:55:00.000-03:00",
+       {2026, 12, 13, 12, 45, 0, 0, kArgentina}, 1000000},
+      {"12:55 at 12:44:59.999", "2026-12-13 12:55:00.000", "2026-12-13T12:55:00.000-03:00",
+       {2026, 12, 13, 12, 44, 59, 999, kArgentina}, 1040001},
+      {"across the hour", "2026-12-13 13:05:00.000", "2026-12-13T13:05:00.000-03:00",
+       {2026, 12, 13, 12, 58, 0, 0, kArgentina}, 4700000},
+      {"expired", "2026-12-13 12:00:00.000", "2026-12-13T12:00:00.000-03:00",
+       {2026, 12, 13, 12, 10, 0, 0, kArgentina}, -1000000},
+      {"next day", "2026-12-14 00:00:00.000", "2026-12-14T00:00:00.000-03:00",
+       {2026, 12, 13, 23, 59, 59, 999, kArgentina}, 764040001},
+      // A machine in UTC and one in UTC+9 read the same instant as Argentina.
+      {"machine in UTC", "2026-12-14 00:00:00.000", "2026-12-14T00:00:00.000-03:00",
+       {2026, 12, 13, 15, 0, 0, 0, 0}, 880000000},
+      {"machine in UTC+9", "2026-12-14 00:00:00.000", "2026-12-14T00:00:00.000-03:00",
+       {2026, 12, 14, 0, 0, 0, 0, 9 * 3600}, 880000000},
+      {"machine in UTC+9 near expiry", "2026-12-13 12:10:00.000", "2026-12-13T12:10:00.000-03:00",
+       {2026, 12, 14, 0, 0, 0, 0, 9 * 3600}, 1000000},
+      {"offset without milliseconds", "2026-12-13 12:10:00-03:", "2026-12-13T12:10:00-03:00",
+       {2026, 12, 13, 12, 0, 0, 0, kArgentina}, 1000000},
+      {"offset in UTC", "2026-12-13 15:10:00", "2026-12-13T15:10:00Z",
+       {2026, 12, 13, 12, 0, 0, 0, kArgentina}, 1000000},
+      {"offset without colon", "2026-12-13 12:10:00.5-0300", "2026-12-13T12:10:00.5-0300",
+       {2026, 12, 13, 12, 0, 0, 0, kArgentina}, 1000500},
+      {"microseconds cut to milliseconds", "2026-12-13 12:10:00.123", "2026-12-13T12:10:00.123456-03:00",
+       {2026, 12, 13, 12, 0, 0, 0, kArgentina}, 1000123},
+      {"no offset: read as local", "2026-12-13 12:10:00.000", "2026-12-13T12:10:00.000",
+       {2026, 12, 13, 12, 0, 0, 0, 9 * 3600}, 1000000},
+      {"no raw text: digest digits", "2026-12-13 12:10:00.000", "",
+       {2026, 12, 13, 12, 0, 0, 0, kArgentina}, 1000000},
+      {"other form: digest digits", "13/12/2026 12:10", "13/12/2026 12:10",
+       {2026, 12, 13, 12, 0, 0, 0, kArgentina}, 131220261210LL - 20261213120000000LL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RenewalDifference(c.digest_value, c.raw, c.now), c.difference);
+  }
+}
+
+TEST(TicketTextTest, RawExpirationTimeIsTakenFromTheFirstElement) {
+  EXPECT_EQ(RawExpirationTime(TicketText("2026-12-14T00:00:00.000-03:00")),
+            "2026-12-14T00:00:00.000-03:00");
+  EXPECT_EQ(RawExpirationTime("<ExpirationTime>\r\n 2026-01-01T00:00:00Z \r\n</ExpirationTime>"
+                              "<expirationTime>x</expirationTime>"),
+            "2026-01-01T00:00:00Z");
+  EXPECT_EQ(RawExpirationTime("<generationTime>2026</generationTime>"), "");
+  EXPECT_EQ(RawExpirationTime("<expirationTime>"), "");
+}
+
+TEST(TicketTextTest, TokenAndSignAreMasked) {
+  struct Case {
+    std::string text;
+    std::string masked;
+  } cases[] = {
+      {"<token>abc</token>\r\n<sign>def</sign>", "<token>********</token>\r\n<sign>********</sign>"},
+      {"<a><token></token></a>", "<a><token>********</token></a>"},
+      {"<token>a</token><token>b</token>", "<token>********</token><token>********</token>"},
+      {"<sign>cut short", "<sign>********"},
+      {"<Token>kept</Token> <tokens>kept</tokens>", "<Token>kept</Token> <tokens>kept</tokens>"},
+      {"nothing secret", "nothing secret"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(MaskTicketText(c.text), c.masked);
+  }
+}
+
+class TicketCacheTest : public AuthTest {
+ protected:
+  TicketCacheTest() {
+    settings.CWSAAURL = "https://127.0.0.1:8443/ws/services/LoginCms";
+    settings.CDESTINATIONDN = "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239";
+    settings.CSERVICIOWEB = "wsfecred";
+    settings.CIDUNICO = "8992896136";
+    fake.files.files["in/20111111112_test.crt"] = kCertBlock + "\r\n";
+    fake.files.files["in/20111111112_test.key"] = kKeyBlock + "\r\n";
+    fake.system.now = {2026, 12, 13, 12, 0, 0, 0, kArgentina};
+  }
+
+  void StoreTicket(const std::string& text) { fake.files.files[kPath] = text + "\x1A"; }
+  void AnswerWith(const std::string& expiration) {
+    fake.system.http_responses.push_back(HttpResponse{200, WsaaAnswer(expiration)});
+  }
+  bool Read() { return LEERULTIMOTKT(run, kPath, kCuit, ticket); }
+
+  const std::string kPath = "out/tamugfc_20111111112_test.tkt";
+  AccessTicket ticket;
+};
+
+TEST_F(TicketCacheTest, MissingFileIsRequestedAndUsed) {
+  AnswerWith("2026-12-14T00:00:00.000-03:00");
+  ASSERT_TRUE(Read());
+  EXPECT_EQ(fake.system.posts.size(), 1u);
+  EXPECT_EQ(ticket.CTOKEN, kToken);
+  EXPECT_EQ(ticket.CSIGN, kSign);
+  EXPECT_EQ(fake.files.Content(kPath).back(), '\x1A');
+  EXPECT_TRUE(fake.dialogs.boxes.empty());
+}
+
+TEST_F(TicketCacheTest, ValidTicketIsReusedWithoutARequest) {
+  StoreTicket(TicketText("2026-12-14T00:00:00.000-03:00"));
+  ASSERT_TRUE(Read());
+  EXPECT_TRUE(fake.system.posts.empty());
+  EXPECT_TRUE(fake.system.processes.empty());
+  EXPECT_EQ(ticket.CTOKEN, kToken);
+  EXPECT_EQ(ticket.CSIGN, kSign);
+  EXPECT_TRUE(fake.dialogs.boxes.empty());
+}
+
+TEST_F(TicketCacheTest, RenewedAtTheThresholdAndUsedJustAboveIt) {
+  struct Case {
+    std::string expiration;
+    bool renewed;
+  } cases[] = {
+      {"2026-12-13T12:10:00.000-03:00", true},
+      {"2026-12-13T12:10:00.001-03:00", false},
+      {"2026-12-13T11:00:00.000-03:00", true},
+      {"2026-12-13T13:05:00.000-03:00", false},  // digit reading: 10500000
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expiration);
+    fake.system.posts.clear();
+    fake.system.http_responses.clear();
+    ticket = {};
+    StoreTicket(TicketText(c.expiration, "<token>old</token>", "<sign>old</sign>") +
+                std::string(1200, ' '));
+    AnswerWith("2026-12-14T00:00:00.000-03:00");
+    ASSERT_TRUE(Read());
+    EXPECT_EQ(fake.system.posts.size(), c.renewed ? 1u : 0u);
+    EXPECT_EQ(ticket.CTOKEN, c.renewed ? kToken : "old");
+    EXPECT_EQ(ticket.CSIGN, c.renewed ? kSign : "old");
+    EXPECT_TRUE(fake.dialogs.boxes.empty());
+  }
+}
+
+TEST_F(TicketCacheTest, MachinesInOtherZonesNeitherRefuseNorRenewEndlessly) {
+  struct Case {
+    LocalTime now;
+    std::string generation_time;
+  } cases[] = {
+      {{2026, 12, 13, 15, 0, 0, 0, 0}, "2026-12-13T14:00:00+00:00"},
+      {{2026, 12, 14, 0, 0, 0, 0, 9 * 3600}, "2026-12-13T23:00:00+09:00"},
+      {{2026, 12, 13, 12, 0, 0, 0, kArgentina}, "2026-12-13T11:00:00-03:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.generation_time);
+    fake.files.files.erase(kPath);
+    fake.system.posts.clear();
+    request_documents.clear();
+    fake.system.now = c.now;
+    // WSAA writes its times in its own zone, 12 hours ahead.
+    AnswerWith("2026-12-14T00:00:00.000-03:00");
+    ASSERT_TRUE(Read());
+    ASSERT_TRUE(Read());
+    ASSERT_TRUE(Read());
+    EXPECT_EQ(fake.system.posts.size(), 1u);
+    ASSERT_EQ(request_documents.size(), 1u);
+    EXPECT_NE(request_documents[0].find("<generationTime>" + c.generation_time +
+                                        "</generationTime>"),
+              std::string::npos);
+    EXPECT_TRUE(fake.dialogs.boxes.empty());
+  }
+}
+
+TEST_F(TicketCacheTest, FreshTicketJudgedNearExpiryIsNotRequestedAgain) {
+  AnswerWith("2026-12-13T12:05:00.000-03:00");
+  AnswerWith("2026-12-13T12:05:00.000-03:00");
+  EXPECT_FALSE(Read());
+  EXPECT_EQ(fake.system.posts.size(), 1u);
+  ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kPlain);
+  EXPECT_EQ(fake.dialogs.boxes[0].title, "VEZORAD 1.2");
+  EXPECT_EQ(fake.dialogs.boxes[0].text, "PROBLEMAS AL OBTENER TICKET DE ACCESO...");
+  EXPECT_EQ(ticket.CTOKEN, "");
+  EXPECT_EQ(ticket.CSIGN, "");
+}
+
+TEST_F(TicketCacheTest, RenewalThatStaysNearExpiryIsAskedOnlyOnce) {
+  StoreTicket(TicketText("2026-12-13T12:01:00.000-03:00"));
+  AnswerWith("2026-12-13T12:02:00.000-03:00");
+  AnswerWith("2026-12-13T12:02:00.000-03:00");
+  EXPECT_FALSE(Read());
+  EXPECT_EQ(fake.system.posts.size(), 1u);
+  ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(fake.dialogs.boxes[0].text, "PROBLEMAS AL OBTENER TICKET DE ACCESO...");
+}
+
+TEST_F(TicketCacheTest, FailedRenewalEndsWithoutRepeating) {
+  StoreTicket(TicketText("2026-12-13T12:01:00.000-03:00"));
+  smime_result = {-1, ""};
+  EXPECT_FALSE(Read());
+  EXPECT_EQ(fake.system.processes.size(), 1u);
+  EXPECT_TRUE(fake.system.posts.empty());
+  ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(fake.dialogs.boxes[0].text,
+            "ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO \r\n   -1 ERROR INDETERMINADO\r\n");
+  // The renewal does not delete the old ticket first.
+  EXPECT_EQ(fake.files.Content(kPath), TicketText("2026-12-13T12:01:00.000-03:00") + "\x1A");
+}
+
+TEST_F(TicketCacheTest, ShortFileAsksWithItsTextMasked) {
+  std::string text = "<token>SECRET-TOKEN</token><sign>SECRET-SIGN</sign>";
+  text += std::string(1199 - text.size(), 'x');
+  StoreTicket(text);  // 1200 bytes with the end byte, 1199 without
+  EXPECT_FALSE(Read());
+  ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kQuestion);
+  EXPECT_EQ(fake.dialogs.boxes[0].title, "VEZORAD 1.2");
+  EXPECT_EQ(fake.dialogs.boxes[0].text,
+            "TICKET DE ACCESO INCORRECTO\r\n<token>********</token><sign>********</sign>" +
+                std::string(1199 - 51, 'x') + kRetry);
+  EXPECT_TRUE(fake.system.posts.empty());
+  EXPECT_TRUE(fake.files.Exists(kPath));
+}
+
+TEST_F(TicketCacheTest, FileOf1200BytesIsDigested) {
+  StoreTicket(std::string(1200, 'x'));
+  EXPECT_FALSE(Read());
+  ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kQuestion);
+  EXPECT_EQ(fake.dialogs.boxes[0].text,
+            std::string("PROBLEMAS AL OBTENER TICKET DE ACCESO\r\nNO HAY SIGN...") + kRetry);
+}
+
+TEST_F(TicketCacheTest, MissingTokenOrSignAsks) {
+  struct Case {
+    std::string token;
+    std::string sign;
+    std::string box;
+  } cases[] = {
+      {"<token>t</token>", "", "PROBLEMAS AL OBTENER TICKET DE ACCESO\r\nNO HAY SIGN..."},
+      {"", "<sign>s</sign>", "PROBLEMAS AL OBTENER TICKET DE ACCESO\r\nNO HAY TOKEN..."},
+      {"", "", "PROBLEMAS AL OBTENER TICKET DE ACCESO\r\nNO HAY SIGN..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    fake.dialogs.boxes.clear();
+    StoreTicket(TicketText("2026-12-14T00:00:00.000-03:00", c.token, c.sign) +
+                std::string(1200, ' '));
+    EXPECT_FALSE(Read());
+    ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kQuestion);
+    EXPECT_EQ(fake.dialogs.boxes[0].text, c.box + kRetry);
+  }
+}
+
+TEST_F(TicketCacheTest, MissingExpirationTimeEndsWithAPlainBox) {
+  std::string text = TicketText("x");
+  const std::size_t at = text.find("<expirationTime>");
+  text.erase(at, text.find("\n", at) - at);
+  StoreTicket(text + std::string(1200, ' '));
+  EXPECT_FALSE(Read());
+  ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kPlain);
+  EXPECT_EQ(fake.dialogs.boxes[0].title, "VEZORAD 1.2");
+  EXPECT_EQ(fake.dialogs.boxes[0].text, "PROBLEMAS AL OBTENER TICKET DE ACCESO...");
+}
+
+TEST_F(TicketCacheTest, FaultAnsweredNoEndsAndYesDeletesAndRequestsAgain) {
+  const std::string fault =
+      WsaaFault("El CEE ya posee un TA valido para el acceso al WSN solicitado") +
+      std::string(1200, ' ');
+  StoreTicket(fault);
+  EXPECT_FALSE(Read());
+  ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kQuestion);
+  EXPECT_EQ(fake.dialogs.boxes[0].title, "VEZORAD 1.2");
+  EXPECT_EQ(fake.dialogs.boxes[0].text,
+            std::string("PROBLEMAS AL OBTENER TICKET DE ACCESO\r\n"
+                        "El CEE ya posee un TA valido para el acceso al WSN solicitado") +
+                kRetry);
+  EXPECT_TRUE(fake.system.posts.empty());
+  EXPECT_TRUE(fake.files.Exists(kPath));
+
+  fake.dialogs.boxes.clear();
+  fake.dialogs.question_answers = {true};
+  bool ticket_absent_at_request = false;
+  fake.system.process_handler = [&](const platform::RecordedProcess& p) {
+    ticket_absent_at_request = !fake.files.Exists(kPath);
+    return Openssl(p);
+  };
+  AnswerWith("2026-12-14T00:00:00.000-03:00");
+  ASSERT_TRUE(Read());
+  EXPECT_TRUE(ticket_absent_at_request);
+  EXPECT_EQ(fake.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(fake.system.posts.size(), 1u);
+  EXPECT_EQ(ticket.CTOKEN, kToken);
+}
+
+TEST_F(TicketCacheTest, RetryWhoseRequestFailsEndsTheLoop) {
+  StoreTicket("short");
+  fake.dialogs.question_answers = {true, true};
+  smime_result = {1, "bad\n"};
+  EXPECT_FALSE(Read());
+  EXPECT_EQ(fake.system.processes.size(), 1u);
+  ASSERT_EQ(fake.dialogs.boxes.size(), 2u);
+  EXPECT_EQ(fake.dialogs.boxes[1].kind, BoxKind::kWarning);
+  EXPECT_FALSE(fake.files.Exists(kPath));
+}
+
+TEST_F(TicketCacheTest, DebugModeShowsTheDifferenceAndTheRenewal) {
+  settings.LDEBUG = true;
+  StoreTicket(TicketText("2026-12-13T12:05:00.000-03:00"));
+  fake.system.http_responses.push_back(
+      HttpResponse{200, WsaaAnswer("2026-12-14T00:00:00.000-03:00")});
+  ASSERT_TRUE(Read());
+  std::vector<std::string> texts;
+  for (const auto& box : fake.dialogs.boxes) {
+    if (box.kind == BoxKind::kPlain && box.title.empty()) texts.push_back(box.text);
+  }
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[0], "    500000");
+  EXPECT_EQ(texts[1], "TICKET DE ACCESO VENCIDO...\r\nSE PIDE UN NUEVO TICKET");
+  EXPECT_EQ(texts[2].substr(0, 39), "FINALIZO EL PEDIDO DEL TICKET DE ACCESO");
+  EXPECT_EQ(texts[3], " 880000000");
+  for (const auto& box : fake.dialogs.boxes) {
+    EXPECT_EQ(box.text.find(kToken), std::string::npos);
+    EXPECT_EQ(box.text.find(kSign), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace vezorad::testing

@@ -1,0 +1,171 @@
+#include "auth/ticket_request.h"
+
+#include <cstdlib>
+
+#include "auth/certificate_files.h"
+#include "soap/exchange.h"
+#include "util/call_chain.h"
+#include "util/clock.h"
+#include "util/files.h"
+#include "util/values.h"
+
+namespace vezorad {
+
+namespace {
+
+constexpr const char* kRequestFile = "pedido_ticket.xml";
+constexpr const char* kSignedFile = "firmado.tmp";
+
+std::string TwoDigits(int n) {
+  return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+}
+
+// "+hh:mm" / "-hh:mm" for an offset east of UTC in seconds.
+std::string OffsetText(int offset_seconds) {
+  int minutes = std::abs(offset_seconds) / 60;
+  return std::string(offset_seconds < 0 ? "-" : "+") + TwoDigits(minutes / 60) + ":" +
+         TwoDigits(minutes % 60);
+}
+
+}  // namespace
+
+std::string TIME2TXT(const platform::LocalTime& now, int hours) {
+  const std::string d = HB_TTOS(AddDays(ToTimestamp(now), hours / 24.0));
+  return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + "T" + d.substr(8, 2) +
+         ":" + d.substr(10, 2) + ":" + d.substr(12, 2) + OffsetText(now.utc_offset_seconds);
+}
+
+std::string TicketRequestDocument(const RunSettings& s, const std::string& generation_time,
+                                  const std::string& expiration_time) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+         "<loginTicketRequest version=\"1.0\">\r\n"
+         "  <header>\r\n"
+         "    <destination>" + s.CDESTINATIONDN + "</destination>\r\n"
+         "    <uniqueId>" + s.CIDUNICO + "</uniqueId>\r\n"
+         "    <generationTime>" + generation_time + "</generationTime>\r\n"
+         "    <expirationTime>" + expiration_time + "</expirationTime>\r\n"
+         "  </header>\r\n"
+         "  <service>" + s.CSERVICIOWEB + "</service>\r\n"
+         "</loginTicketRequest>\r\n";
+}
+
+std::string SigningCommandLine(const RunSettings& s, const std::string& crt,
+                               const std::string& key) {
+  std::string line = std::string("openssl smime -sign -in ") + kRequestFile + " -out " +
+                     kSignedFile + " -signer " + crt + " -inkey " + key +
+                     " -outform DER -nodetach";
+  if (!s.CCERTIFICADOPASSWORD.empty()) line += " -passin " + PasswordSource();
+  return line;
+}
+
+std::string Base64Encode(std::string_view bytes) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                 (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                 static_cast<unsigned char>(bytes[i + 2]);
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += kAlphabet[v & 63];
+  }
+  std::size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (rest == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+bool VERRESPUESTA(RunContext& run, const ResponseDigest& digest) {
+  RoutineScope scope("VERRESPUESTA");
+  std::string text;
+  if (!digest.empty()) {
+    text = "\r\nCOMIENZA LA VISUALIZACION DE LA RESPUESTA\r\n";
+    for (const ResponseItem& item : digest) {
+      const bool secret = item.NAME == "TOKEN" || item.NAME == "SIGN";
+      text += "\r\n" + item.NAME + " " + (secret ? std::string("********") : item.VALUE);
+    }
+    text += "\r\n\r\nFINALIZO LA VISUALIZACION DE LA RESPUESTA\r\n"
+            "PRESIONE CUALQUIER TECLA PARA CONTINUAR";
+  } else {
+    const std::string stars(52, '*');
+    text = "\r\n" + stars + "\r\n HUBO ALGUN TIPO DE ERROR, NO HAY NADA PARA MOSTRAR \r\n" + stars;
+  }
+  run.os.system.ClearConsole();
+  run.os.system.WriteConsole(text);
+  run.os.system.WaitForKey();
+  return true;
+}
+
+int PEDIRTICKET(RunContext& run, const std::string& ticket_path, const std::string& cuit) {
+  RoutineScope scope("PEDIRTICKET");
+  RunSettings& s = run.settings;
+  platform::FileSystem& files = run.os.files;
+  const std::string crt = DerivedFilePath(s, cuit, ".crt");
+  const std::string key = DerivedFilePath(s, cuit, ".key");
+
+  const platform::LocalTime now = run.os.system.Now();
+  const std::string generation_time = TIME2TXT(now, -1);
+  const std::string expiration_time = TIME2TXT(now, 1);
+
+  if (!files.Exists(crt) || !files.Exists(key)) {
+    if (!CREARFILESCERT(run, cuit)) return 1;
+  }
+
+  if (!files.Write(kRequestFile, TicketRequestDocument(s, generation_time, expiration_time),
+                   /*owner_only=*/false)) {
+    PlainBox(run, s.CVERSION, "NO SE PUDO CREAR PEDIDO_TICKET.XML");
+    return 1;
+  }
+
+  const std::string command_line = SigningCommandLine(s, crt, key);
+  if (s.LDEBUG) WRITEFILE(run, "comando.bat", command_line);
+
+  std::vector<std::string> argv{"openssl", "smime", "-sign",   "-in",     kRequestFile,
+                                "-out",    kSignedFile, "-signer", crt,   "-inkey",
+                                key,       "-outform",  "DER",     "-nodetach"};
+  std::vector<std::pair<std::string, std::string>> env;
+  if (!s.CCERTIFICADOPASSWORD.empty()) {
+    argv.insert(argv.end(), {"-passin", PasswordSource()});
+    env.emplace_back(kPasswordVariable, s.CCERTIFICADOPASSWORD);
+  }
+  const platform::ProcessResult result = run.os.system.RunProcess(argv, env);
+  if (result.exit_status != 0) {
+    WarningBox(run, s.CVERSION,
+               "ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO \r\n" + STR(result.exit_status, 5) +
+                   " " + ERRORTXT(result.exit_status) + "\r\n" + result.stderr_text);
+    return 1;
+  }
+
+  const std::string signed_request = files.Read(kSignedFile).value_or(std::string());
+  const std::optional<std::string> answer = LLAMARALWSAA(run, Base64Encode(signed_request));
+  if (!answer) return 1;
+
+  // Written whole or not at all: an interrupted run never leaves half a
+  // ticket. A failure is not reported; the cache reads what the file holds.
+  files.ReplaceAtomically(ticket_path, *answer + "\x1A", /*owner_only=*/true);
+
+  const ResponseDigest digest = LEERXML(run, *answer, "TA");
+
+  if (s.LDEBUG) {
+    PlainBox(run, "",
+             "FINALIZO EL PEDIDO DEL TICKET DE ACCESO;EL PEDIDO SE GRABO COMO: pedido_ticket.xml;"
+             "LA RESPUESTA RECIBIDA SE GRABO COMO: " + ticket_path);
+    VERRESPUESTA(run, digest);
+  } else {
+    files.Remove(kSignedFile);
+    files.Remove(kRequestFile);
+  }
+  return 0;
+}
+
+}  // namespace vezorad

@@ -1,0 +1,45 @@
+// The ticket request: the login ticket request document, its signature by the
+// openssl tool, the loginCms call and the stored answer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "soap/digest.h"
+#include "util/run_context.h"
+
+namespace vezorad {
+
+// Requests a ticket for the represented CUIT and stores WSAA's answer,
+// whatever it says, in `ticket_path` followed by one byte 0x1A. Returns 0
+// when an answer was stored, 1 after a failure reported by it or by a routine
+// it called (the ticket file is then left as it was). The ticket file is
+// replaced atomically and is readable by its owner only. Unless in debug
+// mode, "pedido_ticket.xml" and "firmado.tmp" are deleted afterwards; in
+// debug mode the signing command line is appended to "comando.bat", a box
+// names the files and the answer is shown on the console.
+int PEDIRTICKET(RunContext& run, const std::string& ticket_path, const std::string& cuit);
+
+// `now` moved by `hours` (may be negative), written
+// "yyyy-mm-ddThh:mm:ss" followed by `now`'s UTC offset as "+hh:mm" or
+// "-hh:mm"; milliseconds are dropped, not rounded. The offset lets WSAA read
+// the time right whatever zone the machine is in.
+std::string TIME2TXT(const platform::LocalTime& now, int hours);
+
+// Writes the digest to the console (token and sign as eight asterisks),
+// clearing it first and waiting for a key where there is a terminal.
+bool VERRESPUESTA(RunContext& run, const ResponseDigest& digest);
+
+// ---- parts, exposed for tests
+
+// The ten lines of the request document, each ending in CR LF.
+std::string TicketRequestDocument(const RunSettings& settings, const std::string& generation_time,
+                                  const std::string& expiration_time);
+// The signing command line text for the debug file.
+std::string SigningCommandLine(const RunSettings& settings, const std::string& crt,
+                               const std::string& key);
+// Standard Base64 with padding, one line.
+std::string Base64Encode(std::string_view bytes);
+
+}  // namespace vezorad
