@@ -180,6 +180,13 @@ dialog question-no "" "alt+n" "answer=no" "$QUESTION_TRACE" -- box question "" "
 dialog question-closed "" "Escape" "answer=no" "$QUESTION_TRACE" -- box question "" "$QUESTION_TEXT"
 dialog question-yes-key "" "alt+y" "answer=yes" "$QUESTION_TRACE" -- box question "" "$QUESTION_TEXT"
 
+# Showing a box leaves the process's locale alone, even where the user's
+# locale is not C (numbers formatted later must not change).
+LC_ALL=C.UTF-8 dialog locale "L" "Return" $'answer=none\nlocale=C' "title=L
+modal=yes
+label=x
+button=OK" -- --report-locale box plain "L" "x"
+
 # A whole ticket file: the box keeps within the screen and scrolls, and the
 # text is still all there.
 long_text=""
@@ -280,11 +287,70 @@ else
 fi
 exec 4>&-
 
-# The program file itself has no link to GTK: it starts where GTK is absent.
+# ---------------------------------------------------------------- the program
+
 if [[ -x $VEZORAD_BIN ]]; then
+  # The program file itself has no link to GTK: it starts where GTK is absent.
   if ldd "$VEZORAD_BIN" | grep -E 'libgtk|libgdk|libglib|libgobject' >/dev/null; then
     fail "vezorad links a GTK library: $(ldd "$VEZORAD_BIN" | grep -E 'gtk|gdk|glib|gobject')"
   fi
+
+  # The version request on the desktop: a plain box through the module,
+  # recorded in BOX_LOG as well.
+  mkdir "$work/run"
+  (cd "$work/run" && VEZORAD_UI=gui VEZORAD_BOX_LOG=$work/run/boxes.jsonl \
+    VEZORAD_DIALOGS_TRACE=$work/run/version.trace "$VEZORAD_BIN" /V >"$work/run/out" 2>"$work/run/err") &
+  run_pid=$!
+  pids+=("$run_pid")
+  run_win=""
+  for _ in $(seq 300); do
+    run_win=$(xdotool search --onlyvisible --name '^VERSION VEZORAD 1\.2  COMPILACION ' 2>/dev/null | head -n1)
+    [[ -n $run_win ]] && break
+    kill -0 "$run_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [[ -n $run_win ]]; then
+    run_title=$(xdotool getwindowname "$run_win")
+    stamp=${run_title#"VERSION VEZORAD 1.2  COMPILACION "}
+    xdotool windowfocus --sync "$run_win" key Return
+    wait_for_end "$run_pid" || fail "program: version box not closed"
+    expected="title=$run_title
+modal=yes
+label=\nVERSION VEZORAD 1.2\nCOMPILACION $stamp\n
+button=OK"
+    [[ $(cat "$work/run/version.trace") == "$expected" ]] ||
+      fail "program: version box holds $(cat "$work/run/version.trace"), expected $expected"
+    grep -qF '"kind":"plain"' "$work/run/boxes.jsonl" || fail "program: no BOX_LOG record of the desktop box"
+  else
+    fail "program: no version box on the desktop; stderr: $(cat "$work/run/err")"
+  fi
+
+  # Installed without the module (as on a machine without GTK), with a
+  # display present and UI=gui: the box goes to the console, BOX_LOG is still
+  # written, and no GTK library is ever loaded.
+  mkdir "$work/nogtk"
+  cp "$VEZORAD_BIN" "$work/nogtk/"
+  (cd "$work/nogtk" && LD_DEBUG=files LD_DEBUG_OUTPUT=$work/nogtk/ld VEZORAD_UI=gui \
+    VEZORAD_BOX_LOG=$work/nogtk/boxes.jsonl "./$(basename "$VEZORAD_BIN")" /V \
+    </dev/null >"$work/nogtk/out" 2>"$work/nogtk/err")
+  grep -qF "[plain] VERSION VEZORAD 1.2  COMPILACION " "$work/nogtk/err" ||
+    fail "program without module: no console box; stderr: $(cat "$work/nogtk/err")"
+  grep -qF '"kind":"plain"' "$work/nogtk/boxes.jsonl" 2>/dev/null ||
+    fail "program without module: no BOX_LOG record"
+  # (The loader's trace names the module it looked for; no GTK library follows.)
+  ls "$work"/nogtk/ld* >/dev/null 2>&1 || fail "program without module: no loader trace to check"
+  if cat "$work"/nogtk/ld* 2>/dev/null | grep -E 'libgtk|libgdk' >/dev/null; then
+    fail "program without module: a GTK library was loaded"
+  fi
+  # The same with the module beside it but no display: console, nothing loaded.
+  (cd "$work/run" && env -u DISPLAY LD_DEBUG=files LD_DEBUG_OUTPUT=$work/run/ld VEZORAD_UI=gui \
+    "$VEZORAD_BIN" /V </dev/null >"$work/run/out2" 2>"$work/run/err2")
+  grep -qF "[plain] VERSION VEZORAD 1.2  COMPILACION " "$work/run/err2" ||
+    fail "program without display: no console box; stderr: $(cat "$work/run/err2")"
+  if cat "$work"/run/ld* 2>/dev/null | grep -E 'libgtk|libgdk|vezorad-dialogs' >/dev/null; then
+    fail "program without display: a GTK library was loaded"
+  fi
+  ls "$work"/run/ld* >/dev/null 2>&1 || fail "program without display: no loader trace to check"
 else
   fail "no program at $VEZORAD_BIN"
 fi

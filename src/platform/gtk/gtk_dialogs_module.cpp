@@ -210,6 +210,10 @@ GtkWidget* RowLabel(const char* text) {
 VEZORAD_EXPORT int vezorad_dialogs_abi_version(void) { return VEZORAD_DIALOGS_ABI_VERSION; }
 
 VEZORAD_EXPORT int vezorad_dialogs_open(void) {
+  // GTK would otherwise switch the whole process to the user's locale, and
+  // every later number the program formats or reads (a decimal comma under
+  // es_AR) would change because a box had been shown.
+  gtk_disable_setlocale();
   return gtk_init_check(nullptr, nullptr) ? 1 : 0;
 }
 

@@ -2,17 +2,20 @@
 // exactly as the program does, and prints the answer on standard output. The
 // desktop tests drive it under a virtual display; it is not installed.
 //
-//   gtk_dialogs_probe [--wait-before-show] box plain|warning|question|stop TITLE TEXT
-//   gtk_dialogs_probe [--wait-before-show] form YYYY-MM-DD
+//   gtk_dialogs_probe [--wait-before-show] [--report-locale] box plain|warning|question|stop TITLE TEXT
+//   gtk_dialogs_probe [--wait-before-show] [--report-locale] form YYYY-MM-DD
 //
 // Prints "answer=yes" or "answer=no" for a question, "answer=none" for other
 // boxes, "cuit=<digits> date=<yyyymmdd>" or "cancelled" for the form. When the
 // loader falls back, the fallback prints "fallback <kind> <title>" first.
 // --wait-before-show makes the loader, prints "ready", and waits for a line on
 // standard input before the dialog, so a test can inspect the idle process.
+// --report-locale prints "locale=<name>" after the answer: the process's
+// LC_ALL locale, which showing a dialog must leave as it was.
 // Arguments arrive as UTF-8 and go to the loader in the program's code page.
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -75,8 +78,9 @@ std::optional<FormDate> ParseDate(const std::string& text) {
 }
 
 int Usage() {
-  std::cerr << "usage: gtk_dialogs_probe [--wait-before-show] box plain|warning|question|stop "
-               "TITLE TEXT\n       gtk_dialogs_probe [--wait-before-show] form YYYY-MM-DD\n";
+  std::cerr << "usage: gtk_dialogs_probe [--wait-before-show] [--report-locale] "
+               "box plain|warning|question|stop TITLE TEXT\n"
+               "       gtk_dialogs_probe [--wait-before-show] [--report-locale] form YYYY-MM-DD\n";
   return 2;
 }
 
@@ -85,9 +89,16 @@ int Usage() {
 int main(int argc, char** argv) {
   int next = 1;
   bool wait = false;
-  if (next < argc && std::string(argv[next]) == "--wait-before-show") {
-    wait = true;
-    ++next;
+  bool report_locale = false;
+  for (; next < argc && std::string(argv[next]).rfind("--", 0) == 0; ++next) {
+    const std::string option = argv[next];
+    if (option == "--wait-before-show") {
+      wait = true;
+    } else if (option == "--report-locale") {
+      report_locale = true;
+    } else {
+      return Usage();
+    }
   }
   if (next >= argc) return Usage();
   const std::string what = argv[next++];
@@ -116,16 +127,18 @@ int main(int argc, char** argv) {
                                       vezorad::Utf8ToCp1252(argv[next + 2]));
     std::cout << "answer=" << (*kind == BoxKind::kQuestion ? (yes ? "yes" : "no") : "none")
               << std::endl;
+    if (report_locale) std::cout << "locale=" << std::setlocale(LC_ALL, nullptr) << std::endl;
     return 0;
   }
   const auto form = dialogs->ShowCuitForm("CUIT sin separadores", *today);
-  if (!form) {
+  if (form) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d%02d%02d", form->date.year, form->date.month,
+                  form->date.day);
+    std::cout << "cuit=" << form->cuit << " date=" << date << std::endl;
+  } else {
     std::cout << "cancelled" << std::endl;
-    return 0;
   }
-  char date[16];
-  std::snprintf(date, sizeof date, "%04d%02d%02d", form->date.year, form->date.month,
-                form->date.day);
-  std::cout << "cuit=" << form->cuit << " date=" << date << std::endl;
+  if (report_locale) std::cout << "locale=" << std::setlocale(LC_ALL, nullptr) << std::endl;
   return 0;
 }
