@@ -1,6 +1,8 @@
 // The chain of the program's own routines under way, for the unexpected-
-// failure report. A routine marks itself with `RoutineScope scope("NAME");`;
-// the report reads CurrentCallChain() at the moment a failure is caught.
+// failure report. A routine marks itself with `RoutineScope scope("NAME");`.
+// By the time the top-level handler catches a failure the scopes have been
+// unwound, so the chain as it stood when the failure left the innermost
+// routine is kept: the report reads FailureCallChain().
 #pragma once
 
 #include <string>
@@ -18,5 +20,10 @@ class RoutineScope {
 
 // Outermost routine first.
 std::vector<std::string> CurrentCallChain();
+
+// The chain at the moment the latest failure (exception) began to unwind
+// through a routine, outermost first; the current chain when no failure has
+// unwound a routine since the last routine began.
+std::vector<std::string> FailureCallChain();
 
 }  // namespace vezorad

@@ -1,0 +1,53 @@
+#include "driver/command_line.h"
+
+#include "util/values.h"
+
+namespace vezorad {
+
+std::string JoinParameterText(const std::vector<std::string>& words) {
+  std::string joined;
+  for (std::size_t i = 0; i < words.size() && i < static_cast<std::size_t>(kPositionCount); ++i) {
+    joined += words[i];
+  }
+  return STRTRAN(ALLTRIM(joined), " ");
+}
+
+Positions SplitFields(std::string_view text) {
+  Positions positions;
+  int position = 1;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view field =
+        text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    positions[position] = std::string(field);
+    if (comma == std::string_view::npos || position == kPositionCount) break;
+    ++position;
+    start = comma + 1;
+  }
+  return positions;
+}
+
+void ApplyDefaults(Positions& positions) {
+  if (EMPTY(positions[3])) positions[3] = "certif.pfx";
+  if (EMPTY(positions[4])) positions[4] = "S";
+  if (EMPTY(positions[8])) positions[8] = "A";
+}
+
+bool AsksForHelp(std::string_view position1) {
+  return Contains(UPPER(ALLTRIM(position1)), "/H|/?|AYUDA");
+}
+
+bool AsksForVersion(std::string_view position1) {
+  return Contains(UPPER(ALLTRIM(position1)), "/V|/VERSION");
+}
+
+bool IsSilent(std::string_view position4) { return Contains(ALLTRIM(position4), "Ss"); }
+
+std::string FolderText(std::string_view text) {
+  std::string folder(text);
+  if (folder.size() > 1 && folder.back() != '/' && folder.back() != '\\') folder += '/';
+  return folder;
+}
+
+}  // namespace vezorad

@@ -1,0 +1,59 @@
+#include "driver/dispatch.h"
+
+#include "util/values.h"
+
+namespace vezorad {
+namespace {
+
+std::vector<std::string> Range(const Positions& positions, int first, int last) {
+  std::vector<std::string> values;
+  for (int p = first; p <= last; ++p) values.push_back(positions[p]);
+  return values;
+}
+
+}  // namespace
+
+DispatchTable MakeDispatchTable(const Queries& q) {
+  return {
+      {"T", ValueForm::kNone, q.CONSULTARTABLAS},
+      {"L1", ValueForm::kRoleThen10To14, q.CONSULTARCTASCTES},
+      {"L2", ValueForm::kRoleThen10To14, q.CONSULTARCBTES},
+      {"CC", ValueForm::kPositions9To12, q.CONSULTARCUENTA},
+      {"M", ValueForm::kPositions9To10, q.CONSULTARMONTO},
+      {"MG", ValueForm::kPositions9To10, q.CONSULTARMONTO},
+      {"I", ValueForm::kPositions9To14, q.INFORMARAGENTEDEPOSITO},
+      {"CO", ValueForm::kNone, q.CONSULTARCOMITENTE},
+      {"CF", ValueForm::kPositions9To15, q.CONSULTARFACTURASINFO},
+  };
+}
+
+const DispatchEntry* FindDispatchEntry(const DispatchTable& table, std::string_view position8) {
+  const std::string code = UPPER(ALLTRIM(position8));
+  for (const DispatchEntry& entry : table) {
+    if (entry.code == code) return &entry;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> TakeValues(ValueForm form, const Positions& positions) {
+  switch (form) {
+    case ValueForm::kNone:
+      return {};
+    case ValueForm::kRoleThen10To14: {
+      std::vector<std::string> values{positions[9] == "E" ? "Emisor" : "Receptor"};
+      for (std::string& v : Range(positions, 10, 14)) values.push_back(std::move(v));
+      return values;
+    }
+    case ValueForm::kPositions9To10:
+      return Range(positions, 9, 10);
+    case ValueForm::kPositions9To12:
+      return Range(positions, 9, 12);
+    case ValueForm::kPositions9To14:
+      return Range(positions, 9, 14);
+    case ValueForm::kPositions9To15:
+      return Range(positions, 9, 15);
+  }
+  return {};
+}
+
+}  // namespace vezorad

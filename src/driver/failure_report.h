@@ -1,0 +1,33 @@
+// The one report of an unexpected failure (a send that cannot complete, or
+// any failure that no routine handles): an entry appended to "ErrorLog.htm"
+// in the working folder and a stop box titled "Program Error", shown in
+// silent mode too. The run then ends with exit status 0 like every other.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vezorad {
+
+constexpr const char* kErrorLogFile = "ErrorLog.htm";
+
+// The failure text of the box and the log: four lines joined by CR LF,
+// "Subsystem: ", "Code: ", "Description: " and "Operation: " each followed
+// by its value.
+std::string UnexpectedFailureText(std::string_view subsystem, long code,
+                                  std::string_view description, std::string_view operation);
+
+// Appends the log entry (program, date, time, computer, user, the failure
+// text and the call chain, innermost routine first, everything
+// HTML-escaped), writing the page head first when the log is new, then shows
+// the stop box. `chain` is outermost first.
+void ReportUnexpectedFailure(platform::Services& os, std::string_view failure_text,
+                             const std::vector<std::string>& chain);
+
+// &, <, >, " and ' as HTML character references; CR LF as <br>.
+std::string HtmlEscape(std::string_view text);
+
+}  // namespace vezorad

@@ -1,0 +1,104 @@
+#include "driver/installation_settings.h"
+
+#include <map>
+#include <optional>
+
+#include "util/codepage.h"
+
+namespace vezorad {
+namespace {
+
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+std::string_view Trim(std::string_view t) {
+  while (!t.empty() && Blank(t.front())) t.remove_prefix(1);
+  while (!t.empty() && Blank(t.back())) t.remove_suffix(1);
+  return t;
+}
+
+std::string Upper(std::string_view t) {
+  std::string out(t);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// A positive whole number of seconds, or nothing.
+std::optional<long> Seconds(std::string_view t) {
+  if (t.empty() || t.size() > 9) return std::nullopt;
+  long value = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value <= 0) return std::nullopt;
+  return value;
+}
+
+void Assign(InstallationSettings& s, const std::string& key, const std::string& value) {
+  if (key == "CUIT") s.CUIT = value;
+  else if (key == "WSAA_HOST_PROD") s.WSAA_HOST_PROD = value;
+  else if (key == "WSAA_HOST_TEST") s.WSAA_HOST_TEST = value;
+  else if (key == "WSFECRED_HOST_PROD") s.WSFECRED_HOST_PROD = value;
+  else if (key == "WSFECRED_HOST_TEST") s.WSFECRED_HOST_TEST = value;
+  else if (key == "CA_FILE") s.CA_FILE = value;
+  else if (key == "CONNECT_TIMEOUT") s.CONNECT_TIMEOUT = Seconds(value).value_or(s.CONNECT_TIMEOUT);
+  else if (key == "TIMEOUT") s.TIMEOUT = Seconds(value).value_or(s.TIMEOUT);
+  else if (key == "UI") s.UI = value;
+  else if (key == "BOX_LOG") s.BOX_LOG = value;
+  else if (key == "TLS_CIPHERS") s.TLS_CIPHERS = value;
+}
+
+constexpr const char* kKeys[] = {"CUIT",        "WSAA_HOST_PROD",  "WSAA_HOST_TEST",
+                                 "WSFECRED_HOST_PROD", "WSFECRED_HOST_TEST", "CA_FILE",
+                                 "CONNECT_TIMEOUT",    "TIMEOUT",         "UI",
+                                 "BOX_LOG",            "TLS_CIPHERS"};
+
+}  // namespace
+
+InstallationSettings ParseInstallationSettings(
+    std::string_view ini_text, const std::function<std::string(const std::string&)>& env) {
+  // The last occurrence of a key in the file wins.
+  std::map<std::string, std::string> from_file;
+  std::size_t pos = 0;
+  while (pos < ini_text.size()) {
+    std::size_t end = ini_text.find('\n', pos);
+    if (end == std::string_view::npos) end = ini_text.size();
+    const std::string_view line = Trim(ini_text.substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    from_file[Upper(Trim(line.substr(0, equals)))] = std::string(Trim(line.substr(equals + 1)));
+  }
+
+  InstallationSettings settings;
+  for (const char* key : kKeys) {
+    std::string value = std::string(Trim(env(std::string("VEZORAD_") + key)));
+    if (value.empty()) {
+      auto it = from_file.find(key);
+      if (it == from_file.end()) continue;
+      value = it->second;
+    }
+    Assign(settings, key, value);
+  }
+  return settings;
+}
+
+std::string InstallationSettingsPath(std::string_view program_path) {
+  const std::size_t slash = program_path.find_last_of('/');
+  const std::string folder =
+      slash == std::string_view::npos ? std::string() : std::string(program_path.substr(0, slash + 1));
+  return folder + "vezorad.ini";
+}
+
+InstallationSettings LoadInstallationSettings(platform::System& system,
+                                              platform::FileSystem& files) {
+  std::string text = files.Read(InstallationSettingsPath(system.ProgramPath())).value_or("");
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  return ParseInstallationSettings(Utf8ToCp1252(text),
+                                   [&system](const std::string& name) { return system.GetEnv(name); });
+}
+
+}  // namespace vezorad

@@ -1,0 +1,124 @@
+#include "driver/installation_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/fake/fake_platform.h"
+
+namespace vezorad {
+namespace {
+
+using Env = std::map<std::string, std::string>;
+
+InstallationSettings Parse(const std::string& ini, const Env& env = {}) {
+  return ParseInstallationSettings(ini, [&env](const std::string& name) {
+    auto it = env.find(name);
+    return it == env.end() ? std::string() : it->second;
+  });
+}
+
+TEST(InstallationSettings, DefaultsWithoutFileOrEnvironment) {
+  const InstallationSettings s = Parse("");
+  EXPECT_EQ(s.CUIT, "");
+  EXPECT_EQ(s.WSAA_HOST_PROD, "wsaa.afip.gov.ar");
+  EXPECT_EQ(s.WSAA_HOST_TEST, "wsaahomo.afip.gov.ar");
+  EXPECT_EQ(s.WSFECRED_HOST_PROD, "serviciosjava.afip.gob.ar");
+  EXPECT_EQ(s.WSFECRED_HOST_TEST, "fwshomo.afip.gov.ar");
+  EXPECT_EQ(s.CA_FILE, "");
+  EXPECT_EQ(s.CONNECT_TIMEOUT, 30);
+  EXPECT_EQ(s.TIMEOUT, 300);
+  EXPECT_EQ(s.UI, "");
+  EXPECT_EQ(s.BOX_LOG, "");
+  EXPECT_EQ(s.TLS_CIPHERS, "");
+}
+
+TEST(InstallationSettings, ReadsEveryKeyFromTheFile) {
+  const InstallationSettings s = Parse(
+      "# vezorad.ini\r\n"
+      "; another comment\n"
+      "  CUIT = 20123456789  \r\n"
+      "wsaa_host_prod=wsaa.example:8443\n"
+      "Wsaa_Host_Test=wsaa-test.example\n"
+      "WSFECRED_HOST_PROD=fe.example\n"
+      "WSFECRED_HOST_TEST=fe-test.example\n"
+      "CA_FILE=/etc/vezorad/ca.pem\n"
+      "CONNECT_TIMEOUT=5\n"
+      "TIMEOUT=60\n"
+      "UI=console\n"
+      "BOX_LOG=/var/log/box#1.jsonl\n"
+      "TLS_CIPHERS=DEFAULT:@SECLEVEL=1\n"
+      "this line has no equals sign\n"
+      "UNKNOWN=ignored\n"
+      "\t#CUIT=30000000000\n");
+  EXPECT_EQ(s.CUIT, "20123456789");
+  EXPECT_EQ(s.WSAA_HOST_PROD, "wsaa.example:8443");
+  EXPECT_EQ(s.WSAA_HOST_TEST, "wsaa-test.example");
+  EXPECT_EQ(s.WSFECRED_HOST_PROD, "fe.example");
+  EXPECT_EQ(s.WSFECRED_HOST_TEST, "fe-test.example");
+  EXPECT_EQ(s.CA_FILE, "/etc/vezorad/ca.pem");
+  EXPECT_EQ(s.CONNECT_TIMEOUT, 5);
+  EXPECT_EQ(s.TIMEOUT, 60);
+  EXPECT_EQ(s.UI, "console");
+  EXPECT_EQ(s.BOX_LOG, "/var/log/box#1.jsonl");  // '#' inside a value is no comment
+  EXPECT_EQ(s.TLS_CIPHERS, "DEFAULT:@SECLEVEL=1");  // split at the first '=' only
+}
+
+TEST(InstallationSettings, TheEnvironmentWins) {
+  const InstallationSettings s =
+      Parse("CUIT=20123456789\nUI=gui\nTIMEOUT=60\n",
+            {{"VEZORAD_CUIT", "30999999999"}, {"VEZORAD_UI", ""}, {"VEZORAD_TIMEOUT", "90"},
+             {"VEZORAD_BOX_LOG", "/tmp/box.jsonl"}, {"CUIT", "11111111111"}});
+  EXPECT_EQ(s.CUIT, "30999999999");
+  EXPECT_EQ(s.UI, "gui");  // an empty variable counts as unset
+  EXPECT_EQ(s.TIMEOUT, 90);
+  EXPECT_EQ(s.BOX_LOG, "/tmp/box.jsonl");
+}
+
+TEST(InstallationSettings, ATimeoutThatIsNoPositiveWholeNumberKeepsItsDefault) {
+  const std::string values[] = {"0", "-5", "abc", "10s", "1.5", "", "9999999999"};
+  for (const std::string& v : values) {
+    SCOPED_TRACE(v);
+    const InstallationSettings s = Parse("CONNECT_TIMEOUT=" + v + "\nTIMEOUT=" + v + "\n");
+    EXPECT_EQ(s.CONNECT_TIMEOUT, 30);
+    EXPECT_EQ(s.TIMEOUT, 300);
+  }
+}
+
+TEST(InstallationSettings, PathBesideTheProgram) {
+  struct Case {
+    std::string program;
+    std::string ini;
+  } cases[] = {
+      {"/opt/vezorad/vezorad", "/opt/vezorad/vezorad.ini"},
+      {"/vezorad", "/vezorad.ini"},
+      {"vezorad", "vezorad.ini"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    EXPECT_EQ(InstallationSettingsPath(c.program), c.ini);
+  }
+}
+
+TEST(InstallationSettings, LoadReadsTheUtf8FileBesideTheProgram) {
+  platform::FakePlatform os;
+  os.system.program_path = "/opt/vezorad/vezorad";
+  os.files.files["/opt/vezorad/vezorad.ini"] =
+      "\xEF\xBB\xBF" "CUIT=20123456789\nBOX_LOG=/srv/a\xC3\xB1o/box.jsonl\n";
+  os.system.env["VEZORAD_UI"] = "console";
+  const InstallationSettings s = LoadInstallationSettings(os.system, os.files);
+  EXPECT_EQ(s.CUIT, "20123456789");
+  EXPECT_EQ(s.BOX_LOG, "/srv/a\xF1o/box.jsonl");
+  EXPECT_EQ(s.UI, "console");
+}
+
+TEST(InstallationSettings, LoadWithoutAFileTakesTheEnvironmentAndDefaults) {
+  platform::FakePlatform os;
+  os.system.env["VEZORAD_CUIT"] = "20123456789";
+  const InstallationSettings s = LoadInstallationSettings(os.system, os.files);
+  EXPECT_EQ(s.CUIT, "20123456789");
+  EXPECT_EQ(s.TIMEOUT, 300);
+}
+
+}  // namespace
+}  // namespace vezorad

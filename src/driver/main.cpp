@@ -1,0 +1,61 @@
+// The program: builds the real platform and runs the start-up.
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/dispatch.h"
+#include "driver/installation_settings.h"
+#include "driver/startup.h"
+#include "platform/console/box_log_dialogs.h"
+#include "platform/console/console_dialogs.h"
+#include "platform/gtk/gtk_dialogs_loader.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_system.h"
+#include "util/codepage.h"
+#include "util/values.h"
+
+#ifndef VEZORAD_BUILD_STAMP
+#define VEZORAD_BUILD_STAMP "00000000-00:00:00"
+#endif
+
+int main(int argc, char** argv) {
+  using namespace vezorad;
+  try {
+    platform::PosixSystem system;
+    platform::PosixFileSystem files;
+    const InstallationSettings install = LoadInstallationSettings(system, files);
+    system.SetHttpConfig(platform::HttpConfig{install.CA_FILE, install.CONNECT_TIMEOUT,
+                                              install.TIMEOUT, install.TLS_CIPHERS});
+
+    const std::string program_path = system.ProgramPath();
+    platform::ConsoleDialogs console(std::cin, std::cerr);
+    std::string ui = ALLTRIM(install.UI);
+    for (char& c : ui) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (ui.empty()) ui = platform::GtkDialogsAvailable(program_path) ? "gui" : "console";
+    std::unique_ptr<platform::Dialogs> desktop;
+    platform::Dialogs* dialogs = &console;
+    if (ui == "gui") {
+      desktop = platform::MakeGtkDialogs(program_path, console);
+      if (desktop) dialogs = desktop.get();
+    }
+    std::optional<platform::BoxLogDialogs> logged;
+    if (!install.BOX_LOG.empty()) {
+      logged.emplace(*dialogs, files, install.BOX_LOG);
+      dialogs = &*logged;
+    }
+
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) words.push_back(Utf8ToCp1252(argv[i]));
+
+    platform::Services services{system, files, *dialogs};
+    StartupOptions options;
+    options.build_stamp = VEZORAD_BUILD_STAMP;
+    options.minimum_os_major = platform::PosixSystem::kMinimumMajorVersion;
+    RunProgram(services, install, words, MakeDispatchTable(RealQueries()), options);
+  } catch (...) {
+    // Every run ends with exit status 0; the outcome is told by the files.
+  }
+  return 0;
+}

@@ -1,0 +1,210 @@
+#include "driver/startup.h"
+
+#include <exception>
+
+#include "driver/command_line.h"
+#include "driver/failure_report.h"
+#include "driver/startup_texts.h"
+#include "util/call_chain.h"
+#include "util/files.h"
+#include "util/run_context.h"
+#include "util/values.h"
+
+namespace vezorad {
+namespace {
+
+constexpr const char* kCertificateMissing = "FALTA ARCHIVO CERTIFICADO";
+constexpr const char* kCuitMissing = "FALTA CONFIGURAR LA CUIT REPRESENTADA";
+constexpr const char* kFormTitle = "CUIT sin separadores";
+
+std::string LockName(std::string program_path) {
+  for (char& c : program_path) {
+    if (c == '/' || c == '\\') c = '_';
+  }
+  return program_path;
+}
+
+bool IsElevenDigits(std::string_view t) {
+  if (t.size() != 11) return false;
+  for (char c : t) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::string EightDigitDate(const platform::FormDate& d) {
+  Date date;
+  date.empty = false;
+  date.year = d.year;
+  date.month = d.month;
+  date.day = d.day;
+  return DTOS(date);
+}
+
+// The CUIT of the form as decimal text right-aligned in 11 characters.
+std::string FormCuit(std::uint64_t cuit) {
+  std::string digits = std::to_string(cuit);
+  if (digits.size() < 11) digits.insert(0, 11 - digits.size(), ' ');
+  return digits;
+}
+
+}  // namespace
+
+void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::string>& words,
+          const DispatchTable& table, const StartupOptions& options) {
+  RoutineScope scope("MAIN");
+  RunContext run{settings, os};
+
+  // 1. One copy per program path; the second touches nothing.
+  if (!os.system.AcquireInstanceLock(LockName(os.system.ProgramPath()))) {
+    StopBox(run, "", "Program Already Running");
+    return;
+  }
+  // 2 to 4. Debug flag, date form (fixed in the value conversions), title.
+  settings.LDEBUG = UPPER(os.system.GetEnv("DEBUG")) == "SI";
+  settings.CVERSION = "VEZORAD 1.2";
+
+  // 5 and 6. Operating-system version.
+  const platform::OsVersion version = os.system.Version();
+  if (settings.LDEBUG) PlainBox(run, settings.CVERSION, VersionLines(version));
+  const bool skip_check = PrefixEquals(UPPER(os.system.GetEnv("NOVERSIONCHECK")), "SI");
+  if (!skip_check && version.major < options.minimum_os_major) {
+    WarningBox(run, settings.CVERSION,
+               "VERSION DE SISTEMA OPERATIVO NO SOPORTADA\r\nVERSION DETECTADA:\r\n" +
+                   VersionLines(version));
+    return;
+  }
+  // 7.
+  if (settings.LDEBUG) PlainBox(run, "", "MODO DEBUG");
+
+  // 8 to 12. Parameter text, fields, defaults, debug confirmation.
+  const std::string text = JoinParameterText(words);
+  Positions positions;
+  if (text.empty()) {
+    positions[1] = "/H";
+  } else {
+    positions = SplitFields(text);
+    ApplyDefaults(positions);
+    if (settings.LDEBUG &&
+        !QuestionBox(run, "DEBUG... \xBF" "CONTINUA?", DebugConfirmationText(positions))) {
+      return;
+    }
+  }
+  // 13 and 14. Help and version requests, before any file is touched.
+  if (AsksForHelp(positions[1])) {
+    PlainBox(run, HelpBoxTitle(settings.CVERSION, options.build_stamp),
+             HelpBoxText(settings.CVERSION, options.build_stamp));
+    return;
+  }
+  if (AsksForVersion(positions[1])) {
+    PlainBox(run, VersionBoxTitle(settings.CVERSION, options.build_stamp),
+             VersionBoxText(settings.CVERSION, options.build_stamp));
+    return;
+  }
+
+  // 15 and 16. Settings and folder texts.
+  settings.CTIPOSERVIDOR = ALLTRIM(positions[1]) == "1" ? "P" : "H";
+  settings.CCERTIFICADO = ALLTRIM(positions[3]);
+  settings.LSILENCIOSO = IsSilent(positions[4]);
+  settings.CPATHIN = FolderText(ALLTRIM(positions[5]));
+  settings.CPATHOUT = FolderText(ALLTRIM(positions[6]));
+  settings.CCERTIFICADOPASSWORD = ALLTRIM(positions[7]);
+  settings.LXMLDIFERENCIADO = true;
+  settings.CCUITPROPIO = settings.install.CUIT;
+  const DispatchEntry* entry = FindDispatchEntry(table, positions[8]);
+  const bool is_mg = UPPER(ALLTRIM(positions[8])) == "MG";
+
+  // 17.
+  if (settings.LDEBUG) {
+    PlainBox(run, "",
+             "Path csv entrada: " + settings.CPATHIN + "\r\nPath csv salida : " +
+                 settings.CPATHOUT + "\r\nPath ticket     : " + VERPATH(settings.CCERTIFICADO));
+  }
+  // 18 and 19. Connection fields empty; file names in the output folder.
+  settings.CWSNEGURL.clear();
+  settings.CWSAAURL.clear();
+  settings.CDESTINATIONDN.clear();
+  settings.CSERVICIOWEB.clear();
+  settings.CIDUNICO.clear();
+  settings.CFILESALIDA = settings.CPATHOUT + "tamucae.csv";
+  settings.CFILEERROR = settings.CPATHOUT + "tamuerro.txt";
+  settings.CFILEXMLENVIADO = settings.CPATHOUT + "pedido.xml";
+  settings.CFILEXMLRECIBIDO = settings.CPATHOUT + "respuesta.xml";
+  settings.CFILEXMLREQUEST = settings.CPATHOUT + "xmlrequest.xml";
+  settings.CFILEXMLREQUESTFIRMADO = settings.CPATHOUT + "xmlrequestfirmado.xml";
+  settings.CFILEXMLRESPONSE = settings.CPATHOUT + "xmlresponse.xml";
+
+  // 20. Clean-up, stopping at the first deletion that fails.
+  const std::string* previous_files[] = {
+      &settings.CFILESALIDA,      &settings.CFILEERROR,      &settings.CFILEXMLENVIADO,
+      &settings.CFILEXMLRECIBIDO, &settings.CFILEXMLREQUEST, &settings.CFILEXMLREQUESTFIRMADO,
+      &settings.CFILEXMLRESPONSE,
+  };
+  for (const std::string* file : previous_files) {
+    if (!BORRA(run, *file)) return;
+  }
+  // 21. Certificate.
+  if (!os.files.Exists(settings.CCERTIFICADO)) {
+    WarningBox(run, settings.CVERSION,
+               std::string(kCertificateMissing) + "\r\n" + settings.CCERTIFICADO);
+    WRITEFILE(run, settings.CFILEERROR, kCertificateMissing);
+    return;
+  }
+  // Every query acts for the represented CUIT of the installation.
+  if (entry != nullptr && !IsElevenDigits(settings.CCUITPROPIO)) {
+    WarningBox(run, settings.CVERSION, std::string(kCuitMissing) + "\r\n" + settings.CCUITPROPIO);
+    WRITEFILE(run, settings.CFILEERROR, kCuitMissing);
+    return;
+  }
+  // 22. Input for MG.
+  if (is_mg) {
+    const platform::LocalTime now = os.system.Now();
+    const std::optional<platform::CuitForm> form =
+        os.dialogs.ShowCuitForm(kFormTitle, platform::FormDate{now.year, now.month, now.day});
+    if (!form || form->cuit == 0) return;
+    positions[9] = FormCuit(form->cuit);
+    positions[10] = EightDigitDate(form->date);
+    settings.LSILENCIOSO = false;
+  }
+  // 23. Dispatch; what the query returns is ignored.
+  if (entry != nullptr && entry->query) {
+    entry->query(run, settings.CCUITPROPIO, settings.CTIPOSERVIDOR, settings.LDEBUG,
+                 TakeValues(entry->values, positions));
+  }
+}
+
+int RunProgram(platform::Services& os, const InstallationSettings& install,
+               const std::vector<std::string>& words, const DispatchTable& table,
+               const StartupOptions& options) {
+  RunSettings settings;
+  settings.install = install;
+  std::string subsystem;
+  long code = 0;
+  std::string description;
+  try {
+    MAIN(os, settings, words, table, options);
+    return 0;
+  } catch (const platform::SendFailure& failure) {
+    subsystem = "HTTP client";
+    code = failure.code();
+    description = failure.text();
+  } catch (const std::exception& failure) {
+    subsystem = "vezorad";
+    description = failure.what();
+  } catch (...) {
+    subsystem = "vezorad";
+    description = "unknown failure";
+  }
+  // Read before any routine of the report itself begins.
+  const std::vector<std::string> chain = FailureCallChain();
+  try {
+    ReportUnexpectedFailure(
+        os, UnexpectedFailureText(subsystem, code, description, chain.empty() ? "MAIN" : chain.back()),
+        chain);
+  } catch (...) {
+    // Nothing is left to report to; the run still ends with status 0.
+  }
+  return 0;
+}
+
+}  // namespace vezorad

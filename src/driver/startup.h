@@ -1,0 +1,36 @@
+// The start-up of a run: one pass from the instance lock to the dispatch of
+// the one transaction, under the top-level handler of unexpected failures.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/dispatch.h"
+#include "platform/platform.h"
+#include "util/run_settings.h"
+
+namespace vezorad {
+
+struct StartupOptions {
+  std::string build_stamp;      // "yyyymmdd-hh:mm:ss", fixed at build time
+  long minimum_os_major = 3;    // the version check refuses a lower major number
+};
+
+// The start-up sequence. Ends early, having shown its box or written its
+// line where a step says so: a second copy, an unsupported system, a debug
+// confirmation answered No, the help and version requests, a file of the
+// previous run that cannot be deleted, a missing certificate, a missing or
+// malformed represented CUIT (only when the code selects a query), an MG form
+// cancelled or given CUIT 0. Otherwise calls the query of the code, if any.
+// `settings` must carry the installation settings in `install`.
+void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::string>& words,
+          const DispatchTable& table, const StartupOptions& options);
+
+// MAIN under the one top-level handler: a platform::SendFailure or any other
+// exception becomes the unexpected-failure report. Always returns 0, the
+// exit status of every run.
+int RunProgram(platform::Services& os, const InstallationSettings& install,
+               const std::vector<std::string>& words, const DispatchTable& table,
+               const StartupOptions& options);
+
+}  // namespace vezorad

@@ -1,0 +1,507 @@
+#include "driver/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/startup_texts.h"
+#include "platform/fake/fake_platform.h"
+#include "util/call_chain.h"
+
+namespace vezorad {
+namespace {
+
+using platform::BoxKind;
+
+const char* const kPreviousFiles[] = {"tamucae.csv",    "tamuerro.txt",          "pedido.xml",
+                                      "respuesta.xml",  "xmlrequest.xml",        "xmlrequestfirmado.xml",
+                                      "xmlresponse.xml"};
+constexpr const char* kStamp = "20200121-02:47:43";
+
+struct Call {
+  std::string query;
+  std::string cuit;
+  std::string environment;
+  bool debug;
+  std::vector<std::string> values;
+  bool silent;  // LSILENCIOSO when the query was called
+};
+
+class StartupTest : public ::testing::Test {
+ protected:
+  StartupTest() {
+    install_.CUIT = "20123456789";
+    Queries q;
+    q.CONSULTARTABLAS = Recorder("CONSULTARTABLAS");
+    q.CONSULTARCTASCTES = Recorder("CONSULTARCTASCTES");
+    q.CONSULTARCBTES = Recorder("CONSULTARCBTES");
+    q.CONSULTARCUENTA = Recorder("CONSULTARCUENTA");
+    q.CONSULTARMONTO = Recorder("CONSULTARMONTO");
+    q.INFORMARAGENTEDEPOSITO = Recorder("INFORMARAGENTEDEPOSITO");
+    q.CONSULTARCOMITENTE = Recorder("CONSULTARCOMITENTE");
+    q.CONSULTARFACTURASINFO = Recorder("CONSULTARFACTURASINFO");
+    table_ = MakeDispatchTable(q);
+    options_.build_stamp = kStamp;
+    options_.minimum_os_major = 3;
+  }
+
+  QueryFunction Recorder(const std::string& name) {
+    return [this, name](RunContext& run, const std::string& cuit, const std::string& environment,
+                        bool debug, const std::vector<std::string>& values) {
+      calls_.push_back({name, cuit, environment, debug, values, run.settings.LSILENCIOSO});
+    };
+  }
+
+  int Run(const std::vector<std::string>& words) {
+    settings_ = RunSettings{};
+    settings_.install = install_;
+    MAIN(os_->services, settings_, words, table_, options_);
+    return 0;
+  }
+
+  // Old files of a previous run and a certificate in the working folder.
+  void PutPreviousRun(const std::string& folder = "") {
+    for (const char* name : kPreviousFiles) os_->files.files[folder + name] = "old";
+  }
+
+  std::vector<std::string> BoxTitles() const {
+    std::vector<std::string> titles;
+    for (const auto& b : os_->dialogs.boxes) titles.push_back(b.title);
+    return titles;
+  }
+
+  std::unique_ptr<platform::FakePlatform> os_ = std::make_unique<platform::FakePlatform>();
+  InstallationSettings install_;
+  RunSettings settings_;
+  DispatchTable table_;
+  StartupOptions options_;
+  std::vector<Call> calls_;
+};
+
+TEST_F(StartupTest, ASecondCopyShowsOnlyTheStopBoxAndTouchesNothing) {
+  os_->system.lock_available = false;
+  PutPreviousRun();
+  os_->files.files["certif.pfx"] = "pfx";
+  const auto before = os_->files.files;
+  Run({"0,,,,,,,T"});
+  EXPECT_EQ(os_->system.locks_taken, std::vector<std::string>{"_opt_vezorad_vezorad"});
+  ASSERT_EQ(os_->dialogs.boxes.size(), 1u);
+  EXPECT_EQ(os_->dialogs.boxes[0].kind, BoxKind::kStop);
+  EXPECT_EQ(os_->dialogs.boxes[0].title, "");
+  EXPECT_EQ(os_->dialogs.boxes[0].text, "Program Already Running");
+  EXPECT_EQ(os_->files.files, before);
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(StartupTest, TheLockNameComesFromTheProgramPath) {
+  struct Case {
+    std::string path;
+    std::string name;
+  } cases[] = {
+      {"/opt/vezorad/vezorad", "_opt_vezorad_vezorad"},
+      {"/home/ana/mis cosas/vezorad", "_home_ana_mis cosas_vezorad"},
+      {"C:\\Program Files\\vezorad.exe", "C:_Program Files_vezorad.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    os_->system.locks_taken.clear();
+    os_->system.program_path = c.path;
+    Run({"/V"});
+    EXPECT_EQ(os_->system.locks_taken, std::vector<std::string>{c.name});
+  }
+}
+
+TEST_F(StartupTest, AnEmptyCommandLineShowsTheHelpBoxAndTouchesNothing) {
+  const std::vector<std::vector<std::string>> lines = {{}, {""}, {"   ", " "}};
+  for (const auto& words : lines) {
+    SCOPED_TRACE(words.size());
+    os_->dialogs.boxes.clear();
+    PutPreviousRun();
+    const auto before = os_->files.files;
+    Run(words);
+    ASSERT_EQ(os_->dialogs.boxes.size(), 1u);
+    EXPECT_EQ(os_->dialogs.boxes[0].kind, BoxKind::kPlain);
+    EXPECT_EQ(os_->dialogs.boxes[0].title, HelpBoxTitle("VEZORAD 1.2", kStamp));
+    EXPECT_EQ(os_->dialogs.boxes[0].text, HelpBoxText("VEZORAD 1.2", kStamp));
+    EXPECT_EQ(os_->files.files, before);
+  }
+}
+
+TEST_F(StartupTest, HelpAndVersionRequestsComeBeforeAnyFileIsTouched) {
+  struct Case {
+    std::string words;
+    std::string title;  // empty: neither box, the run goes on
+  } cases[] = {
+      {"/H,,,,,,,T", "VEZORAD  VERSION VEZORAD 1.2  COMPILACION 20200121-02:47:43"},
+      {"ayu", "VEZORAD  VERSION VEZORAD 1.2  COMPILACION 20200121-02:47:43"},
+      {"|,,,", "VEZORAD  VERSION VEZORAD 1.2  COMPILACION 20200121-02:47:43"},
+      {"/version,,,,,,,T", "VERSION VEZORAD 1.2  COMPILACION 20200121-02:47:43"},
+      {"s", "VERSION VEZORAD 1.2  COMPILACION 20200121-02:47:43"},
+      {"E,,,", "VERSION VEZORAD 1.2  COMPILACION 20200121-02:47:43"},
+      {"1,,,", ""},
+      {"0,,,", ""},
+      {"P,,,", ""},
+      {",,,", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    os_->dialogs.boxes.clear();
+    os_->files.files.clear();
+    PutPreviousRun();
+    os_->files.files["certif.pfx"] = "pfx";
+    Run({c.words});
+    if (c.title.empty()) {
+      EXPECT_TRUE(os_->dialogs.boxes.empty());
+      EXPECT_EQ(os_->files.files.size(), 1u) << "the previous run's files are deleted";
+    } else {
+      ASSERT_EQ(os_->dialogs.boxes.size(), 1u);
+      EXPECT_EQ(os_->dialogs.boxes[0].title, c.title);
+      EXPECT_EQ(os_->files.files.size(), 8u) << "no file is touched";
+    }
+  }
+}
+
+TEST_F(StartupTest, VersionCheck) {
+  struct Case {
+    long major;
+    std::string novercheck;
+    bool refused;
+  } cases[] = {
+      {2, "", true},      {2, "S", true},      {2, "NO", true},   {2, " SI", true},
+      {2, "SI", false},   {2, "si", false},    {2, "Sinvalor", false},
+      {3, "", false},     {6, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.major) + " NOVERSIONCHECK=" + c.novercheck);
+    os_->dialogs.boxes.clear();
+    os_->files.files.clear();
+    PutPreviousRun();
+    os_->system.version = {c.major, 6, 32, 0, "#1 SMP"};
+    os_->system.env["NOVERSIONCHECK"] = c.novercheck;
+    Run({"/V"});
+    ASSERT_EQ(os_->dialogs.boxes.size(), 1u);
+    if (c.refused) {
+      EXPECT_EQ(os_->dialogs.boxes[0].kind, BoxKind::kWarning);
+      EXPECT_EQ(os_->dialogs.boxes[0].title, "VEZORAD 1.2");
+      EXPECT_EQ(os_->dialogs.boxes[0].text,
+                "VERSION DE SISTEMA OPERATIVO NO SOPORTADA\r\nVERSION DETECTADA:\r\n"
+                "MAYOR: 2\r\nMENOR: 6\r\nBUILD: 32\r\nPLATAFORMA: 0\r\nSERVICE PACK: #1 SMP");
+    } else {
+      EXPECT_EQ(os_->dialogs.boxes[0].title, VersionBoxTitle("VEZORAD 1.2", kStamp));
+    }
+    EXPECT_EQ(os_->files.files.size(), 7u);
+  }
+}
+
+TEST_F(StartupTest, DebugModeValues) {
+  struct Case {
+    std::string value;
+    bool debug;
+  } cases[] = {{"SI", true},  {"si", true},   {"Si", true},  {"SI ", false},
+               {"S", false},  {"SIN", false}, {"", false},   {"YES", false}};
+  os_->files.files["certif.pfx"] = "pfx";
+  for (const Case& c : cases) {
+    SCOPED_TRACE("DEBUG=" + c.value);
+    os_->dialogs.boxes.clear();
+    os_->dialogs.question_answers = {true};
+    os_->system.env["DEBUG"] = c.value;
+    Run({",,,"});
+    EXPECT_EQ(settings_.LDEBUG, c.debug);
+    EXPECT_EQ(os_->dialogs.boxes.size(), c.debug ? 4u : 0u);
+  }
+}
+
+TEST_F(StartupTest, DebugBoxesAndConfirmation) {
+  os_->system.env["DEBUG"] = "si";
+  os_->system.version = {6, 1, 0, 0, "#1 SMP"};
+  os_->files.files["certs/c.pfx"] = "pfx";
+  os_->dialogs.question_answers = {true};
+  Run({"1,,certs/c.pfx,N,in,out,secreto,T"});
+
+  ASSERT_EQ(os_->dialogs.boxes.size(), 4u);
+  EXPECT_EQ(os_->dialogs.boxes[0].kind, BoxKind::kPlain);
+  EXPECT_EQ(os_->dialogs.boxes[0].title, "VEZORAD 1.2");
+  EXPECT_EQ(os_->dialogs.boxes[0].text,
+            "MAYOR: 6\r\nMENOR: 1\r\nBUILD: 0\r\nPLATAFORMA: 0\r\nSERVICE PACK: #1 SMP");
+  EXPECT_EQ(os_->dialogs.boxes[1].kind, BoxKind::kPlain);
+  EXPECT_EQ(os_->dialogs.boxes[1].title, "");
+  EXPECT_EQ(os_->dialogs.boxes[1].text, "MODO DEBUG");
+  EXPECT_EQ(os_->dialogs.boxes[2].kind, BoxKind::kQuestion);
+  EXPECT_EQ(os_->dialogs.boxes[2].title, "DEBUG... \xBF" "CONTINUA?");
+  EXPECT_EQ(os_->dialogs.boxes[2].text,
+            "MODO                : 1\r\n"
+            "CERTIFICADO         : certs/c.pfx\r\n"
+            "MODO SILENCIOSO     : N\r\n"
+            "PATH ENTRADA        : in\r\n"
+            "PATH SALIDA         : out\r\n"
+            "PASSWORD CERTIF.    : ********\r\n"
+            "COMANDO             : T\r\n");
+  EXPECT_EQ(os_->dialogs.boxes[3].kind, BoxKind::kPlain);
+  EXPECT_EQ(os_->dialogs.boxes[3].title, "");
+  EXPECT_EQ(os_->dialogs.boxes[3].text,
+            "Path csv entrada: in/\r\nPath csv salida : out/\r\nPath ticket     : certs/");
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_TRUE(calls_[0].debug);
+  for (const auto& box : os_->dialogs.boxes) EXPECT_EQ(box.text.find("secreto"), std::string::npos);
+}
+
+TEST_F(StartupTest, DebugConfirmationAnsweredNoEndsBeforeAnyFileIsTouched) {
+  os_->system.env["DEBUG"] = "SI";
+  os_->dialogs.question_answers = {false};
+  PutPreviousRun();
+  os_->files.files["certif.pfx"] = "pfx";
+  const auto before = os_->files.files;
+  Run({"0,,,,,,,T"});
+  EXPECT_EQ(BoxTitles(), (std::vector<std::string>{"VEZORAD 1.2", "", "DEBUG... \xBF" "CONTINUA?"}));
+  EXPECT_EQ(os_->files.files, before);
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(StartupTest, SettingsFromThePositions) {
+  struct Case {
+    std::string words;
+    std::string server, certificate;
+    bool silent;
+    std::string in, out, password;
+  } cases[] = {
+      {",,,", "H", "certif.pfx", true, "", "", ""},
+      {"1,,c.pfx,N,in,/srv/out,pw,T", "P", "c.pfx", false, "in/", "/srv/out/", "pw"},
+      {"0,,c.pfx,", "H", "c.pfx", true, "", "", ""},
+      {"P,,,s,x,C:\\out\\", "H", "certif.pfx", true, "x", "C:\\out\\", ""},
+      {"1 ,,,SI,C:,o/", "P", "certif.pfx", false, "C:/", "o/", ""},
+      {"11,,,Ss", "H", "certif.pfx", true, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    Run({c.words});
+    EXPECT_EQ(settings_.CTIPOSERVIDOR, c.server);
+    EXPECT_EQ(settings_.CCERTIFICADO, c.certificate);
+    EXPECT_EQ(settings_.LSILENCIOSO, c.silent);
+    EXPECT_EQ(settings_.CPATHIN, c.in);
+    EXPECT_EQ(settings_.CPATHOUT, c.out);
+    EXPECT_EQ(settings_.CCERTIFICADOPASSWORD, c.password);
+    EXPECT_TRUE(settings_.LXMLDIFERENCIADO);
+    EXPECT_EQ(settings_.CVERSION, "VEZORAD 1.2");
+    EXPECT_EQ(settings_.CCUITPROPIO, "20123456789");
+    EXPECT_EQ(settings_.CFILESALIDA, c.out + "tamucae.csv");
+    EXPECT_EQ(settings_.CFILEERROR, c.out + "tamuerro.txt");
+    EXPECT_EQ(settings_.CFILEXMLENVIADO, c.out + "pedido.xml");
+    EXPECT_EQ(settings_.CFILEXMLRECIBIDO, c.out + "respuesta.xml");
+    EXPECT_EQ(settings_.CFILEXMLREQUEST, c.out + "xmlrequest.xml");
+    EXPECT_EQ(settings_.CFILEXMLREQUESTFIRMADO, c.out + "xmlrequestfirmado.xml");
+    EXPECT_EQ(settings_.CFILEXMLRESPONSE, c.out + "xmlresponse.xml");
+  }
+}
+
+TEST_F(StartupTest, CleanUpDeletesTheSevenFilesOfTheOutputFolder) {
+  PutPreviousRun("out/");
+  os_->files.files["out/tamugfc_20123456789_test.tkt"] = "ticket";
+  os_->files.files["tamucae.csv"] = "working folder, not the output folder";
+  os_->files.files["certif.pfx"] = "pfx";
+  Run({"0,,,,,out,,T"});
+  EXPECT_EQ(os_->files.files,
+            (std::map<std::string, std::string>{
+                {"certif.pfx", "pfx"},
+                {"out/tamugfc_20123456789_test.tkt", "ticket"},
+                {"tamucae.csv", "working folder, not the output folder"}}));
+  EXPECT_TRUE(os_->dialogs.boxes.empty());
+  ASSERT_EQ(calls_.size(), 1u);
+}
+
+TEST_F(StartupTest, CleanUpStopsAtTheFirstFailureInTableOrder) {
+  for (int failing = 0; failing < 7; ++failing) {
+    SCOPED_TRACE(kPreviousFiles[failing]);
+    os_ = std::make_unique<platform::FakePlatform>();
+    calls_.clear();
+    PutPreviousRun();
+    os_->files.files["certif.pfx"] = "pfx";
+    os_->files.remove_errors[kPreviousFiles[failing]] = 32;
+    Run({"0,,,,,,,T"});
+    for (int i = 0; i < 7; ++i) {
+      SCOPED_TRACE(kPreviousFiles[i]);
+      const std::string content = os_->files.Content(kPreviousFiles[i]);
+      if (i < failing) {
+        // Deleted; the error file may hold the failure line afterwards.
+        if (i != 1) {
+          EXPECT_EQ(content, "<absent>");
+        }
+      } else if (i > failing && i != 1) {
+        EXPECT_EQ(content, "old");
+      }
+    }
+    const std::string line = std::string("ERROR   32 SHARING VIOLATION AL BORRAR ") + kPreviousFiles[failing] + "\r\n";
+    // Until the error file itself is deleted, the line joins the previous run's.
+    EXPECT_EQ(os_->files.Content("tamuerro.txt"), failing <= 1 ? "old" + line : line);
+    ASSERT_EQ(os_->dialogs.boxes.size(), 1u);
+    EXPECT_EQ(os_->dialogs.boxes[0].title, "DOVAVI/ZOVAVUD");
+    EXPECT_EQ(os_->dialogs.boxes[0].text,
+              std::string("ERROR   32 SHARING VIOLATION\r\nAL BORRAR ARCHIVO ") + kPreviousFiles[failing]);
+    EXPECT_TRUE(calls_.empty());
+  }
+}
+
+TEST_F(StartupTest, AMissingCertificateLeavesExactlyItsLine) {
+  PutPreviousRun();
+  Run({",,,"});
+  ASSERT_EQ(os_->dialogs.boxes.size(), 1u);
+  EXPECT_EQ(os_->dialogs.boxes[0].kind, BoxKind::kWarning);
+  EXPECT_EQ(os_->dialogs.boxes[0].title, "VEZORAD 1.2");
+  EXPECT_EQ(os_->dialogs.boxes[0].text, "FALTA ARCHIVO CERTIFICADO\r\ncertif.pfx");
+  EXPECT_EQ(os_->files.files,
+            (std::map<std::string, std::string>{{"tamuerro.txt", "FALTA ARCHIVO CERTIFICADO\r\n"}}));
+
+  os_ = std::make_unique<platform::FakePlatform>();
+  Run({"0,,/etc/ssl/empresa.pfx,N,,out,,T"});
+  ASSERT_EQ(os_->dialogs.boxes.size(), 1u);
+  EXPECT_EQ(os_->dialogs.boxes[0].text, "FALTA ARCHIVO CERTIFICADO\r\n/etc/ssl/empresa.pfx");
+  EXPECT_EQ(os_->files.Content("out/tamuerro.txt"), "FALTA ARCHIVO CERTIFICADO\r\n");
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(StartupTest, TheRepresentedCuitIsCheckedOnlyWhenACodeSelectsAQuery) {
+  struct Case {
+    std::string cuit;
+    std::string code;
+    bool refused;
+  } cases[] = {
+      {"", "T", true},           {"2012345678", "M", true},   {"201234567890", "L1", true},
+      {"2012345678a", "CO", true}, {"20-12345678-9", "MG", true}, {" 20123456789", "T", true},
+      {"", "A", false},          {"x", "", false},             {"20123456789", "T", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("CUIT [" + c.cuit + "] code " + c.code);
+    os_ = std::make_unique<platform::FakePlatform>();
+    calls_.clear();
+    os_->files.files["certif.pfx"] = "pfx";
+    install_.CUIT = c.cuit;
+    Run({"0,,,,,,," + c.code});
+    if (c.refused) {
+      ASSERT_EQ(os_->dialogs.boxes.size(), 1u);
+      EXPECT_EQ(os_->dialogs.boxes[0].kind, BoxKind::kWarning);
+      EXPECT_EQ(os_->dialogs.boxes[0].title, "VEZORAD 1.2");
+      EXPECT_EQ(os_->dialogs.boxes[0].text, "FALTA CONFIGURAR LA CUIT REPRESENTADA\r\n" + c.cuit);
+      EXPECT_EQ(os_->files.Content("tamuerro.txt"), "FALTA CONFIGURAR LA CUIT REPRESENTADA\r\n");
+      EXPECT_TRUE(os_->dialogs.form_titles.empty());
+      EXPECT_TRUE(calls_.empty());
+    } else {
+      EXPECT_TRUE(os_->dialogs.boxes.empty());
+      EXPECT_EQ(os_->files.Content("tamuerro.txt"), "<absent>");
+      EXPECT_EQ(calls_.size(), c.code == "T" ? 1u : 0u);
+    }
+  }
+}
+
+TEST_F(StartupTest, TheCertificateIsCheckedBeforeTheCuit) {
+  install_.CUIT = "";
+  Run({"0,,,,,,,T"});
+  ASSERT_EQ(os_->dialogs.boxes.size(), 1u);
+  EXPECT_EQ(os_->dialogs.boxes[0].text, "FALTA ARCHIVO CERTIFICADO\r\ncertif.pfx");
+  EXPECT_EQ(os_->files.Content("tamuerro.txt"), "FALTA ARCHIVO CERTIFICADO\r\n");
+}
+
+TEST_F(StartupTest, TheMgForm) {
+  struct Case {
+    std::optional<platform::CuitForm> form;
+    bool called;
+    std::string position9, position10;
+  } cases[] = {
+      {std::nullopt, false, "", ""},
+      {platform::CuitForm{0, {2025, 3, 7}}, false, "", ""},
+      {platform::CuitForm{12345678, {2025, 3, 7}}, true, "   12345678", "20250307"},
+      {platform::CuitForm{20123456789, {2024, 12, 31}}, true, "20123456789", "20241231"},
+      {platform::CuitForm{1, {2026, 1, 2}}, true, "          1", "20260102"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position9);
+    os_ = std::make_unique<platform::FakePlatform>();
+    calls_.clear();
+    os_->files.files["certif.pfx"] = "pfx";
+    os_->dialogs.form_answer = c.form;
+    Run({"0,,,S,,,,mg,99,88"});
+    EXPECT_EQ(os_->dialogs.form_titles, std::vector<std::string>{"CUIT sin separadores"});
+    EXPECT_TRUE(os_->dialogs.boxes.empty());
+    EXPECT_EQ(os_->files.Content("tamuerro.txt"), "<absent>");
+    ASSERT_EQ(calls_.size(), c.called ? 1u : 0u);
+    if (c.called) {
+      EXPECT_EQ(calls_[0].query, "CONSULTARMONTO");
+      EXPECT_EQ(calls_[0].values, (std::vector<std::string>{c.position9, c.position10}));
+      EXPECT_FALSE(calls_[0].silent) << "MG always shows its result boxes";
+    }
+  }
+}
+
+TEST_F(StartupTest, DispatchPassesTheCommonArgumentsAndTheValuesAsTheyStand) {
+  os_->files.files["certif.pfx"] = "pfx";
+  Run({"1,,,,,,,L1,E,20111111112,", "P,F,20250101,20250131"});
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].query, "CONSULTARCTASCTES");
+  EXPECT_EQ(calls_[0].cuit, "20123456789");
+  EXPECT_EQ(calls_[0].environment, "P");
+  EXPECT_FALSE(calls_[0].debug);
+  EXPECT_EQ(calls_[0].values,
+            (std::vector<std::string>{"Emisor", "20111111112", "P", "F", "20250101", "20250131"}));
+  EXPECT_TRUE(calls_[0].silent);
+
+  calls_.clear();
+  Run({"0,,,N,,,,M,2 0111111112"});
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].values, (std::vector<std::string>{"20111111112", ""}));
+  EXPECT_FALSE(calls_[0].silent);
+}
+
+// A query that fails the way an unreachable host does, inside routines.
+void FailingSend() {
+  RoutineScope scope("LLAMARALWSNEG");
+  throw platform::SendFailure(6, "Could not resolve host: fwshomo.afip.gov.ar");
+}
+
+TEST_F(StartupTest, AnUnexpectedFailureIsReportedAndTheRunEndsWithStatusZero) {
+  os_->files.files["certif.pfx"] = "pfx";
+  table_[0].query = [](RunContext&, const std::string&, const std::string&, bool,
+                       const std::vector<std::string>&) {
+    RoutineScope scope("CONSULTARTABLAS");
+    FailingSend();
+  };
+  EXPECT_EQ(RunProgram(os_->services, install_, {"0,,,S,,,,T"}, table_, options_), 0);
+
+  const std::string text =
+      "Subsystem: HTTP client\r\nCode: 6\r\nDescription: Could not resolve host: "
+      "fwshomo.afip.gov.ar\r\nOperation: LLAMARALWSNEG";
+  ASSERT_EQ(os_->dialogs.boxes.size(), 1u);
+  EXPECT_EQ(os_->dialogs.boxes[0].kind, BoxKind::kStop);
+  EXPECT_EQ(os_->dialogs.boxes[0].title, "Program Error");
+  EXPECT_EQ(os_->dialogs.boxes[0].text, text);
+  const std::string log = os_->files.Content("ErrorLog.htm");
+  EXPECT_NE(log.find("<b>Failure:</b><br>\r\nSubsystem: HTTP client<br>\r\nCode: 6<br>\r\n"
+                     "Description: Could not resolve host: fwshomo.afip.gov.ar<br>\r\n"
+                     "Operation: LLAMARALWSNEG<br>\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("<b>Call chain:</b><br>\r\nLLAMARALWSNEG<br>\r\nCONSULTARTABLAS<br>\r\n"
+                     "MAIN<br>\r\n</p>\r\n"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(StartupTest, AnyOtherFailureIsReportedToo) {
+  os_->files.files["certif.pfx"] = "pfx";
+  table_[0].query = [](RunContext&, const std::string&, const std::string&, bool,
+                       const std::vector<std::string>&) { throw std::runtime_error("disk <full>"); };
+  EXPECT_EQ(RunProgram(os_->services, install_, {"0,,,S,,,,T"}, table_, options_), 0);
+  ASSERT_EQ(os_->dialogs.boxes.size(), 1u);
+  EXPECT_EQ(os_->dialogs.boxes[0].title, "Program Error");
+  EXPECT_EQ(os_->dialogs.boxes[0].text,
+            "Subsystem: vezorad\r\nCode: 0\r\nDescription: disk <full>\r\nOperation: MAIN");
+  const std::string log = os_->files.Content("ErrorLog.htm");
+  EXPECT_NE(log.find("Description: disk &lt;full&gt;<br>\r\nOperation: MAIN<br>\r\n"
+                     "<b>Call chain:</b><br>\r\nMAIN<br>\r\n</p>\r\n"),
+            std::string::npos)
+      << log;
+}
+
+}  // namespace
+}  // namespace vezorad
