@@ -1,0 +1,162 @@
+#include "soap/digest.h"
+
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "soap/xml_reader.h"
+#include "util/call_chain.h"
+#include "util/files.h"
+#include "util/values.h"
+
+namespace vezorad {
+namespace {
+
+constexpr const char* kDumpFile = "valores.txt";
+constexpr std::string_view kDumpArrow = "  ----->   ";
+constexpr std::string_view kMaskedValue = "********";
+constexpr std::size_t kDumpNameWidth = 40;
+// Dump lines are handed to WRITEFILE in batches of this many.
+constexpr std::size_t kDumpBatch = 4096;
+
+using NameSet = std::unordered_set<std::string_view>;
+
+// Access-ticket answers of WSAA.
+const NameSet& TicketNames() {
+  static const NameSet names = {"FAULTCODE",      "FAULTSTRING", "GENERATIONTIME",
+                                "EXPIRATIONTIME", "DESTINATION", "TOKEN",
+                                "SIGN"};
+  return names;
+}
+
+// Every WSFECRED answer.
+const NameSet& ServiceNames() {
+  static const NameSet names = {
+      "ALIASEMISOR",        "ARRAYCODIGODESCRIPCION",
+      "ARRAYCOMPROBANTES",  "ARRAYCTASCOMITENTE",
+      "ARRAYERRORES",       "ARRAYERRORESFORMATO",
+      "ARRAYINFOSCTACTE",   "ARRAYOBSERVACION",
+      "ARRAYOBSERVACIONES", "ARRAYSUBTOTALESIVA",
+      "ARRAYTIPOSRETENCIONES", "ARRAYTIPOSCOMPROBANTE",
+      "ARRAYTIPOSESTADO",   "AUTHREQUEST",
+      "AUTHSERVER",         "AUTORIZACION",
+      "CBUEMISOR",          "CODAUTORIZACION",
+      "CODCTACTE",          "CODIGO",
+      "CODIGODESCRIPCION",  "CODIGODESCRIPCIONSTRING",
+      "CODIGOJURISDICCION", "CODMONEDA",
+      "CODTIPOCMP",         "COMPROBANTE",
+      "CONSULTARTIPOSCOMPROBANTERETURN", "CONSULTARTIPOSESTADORETURN",
+      "CONSULTARULTIMOREMITORETURN", "COTIZACIONMONEDA",
+      "CTACTE",             "CUITEMISOR",
+      "CUENTADEPOSITANTE",  "CUITRECEPTOR",
+      "CUITREPRESENTADA",   "DBSERVER",
+      "DESCRIPCION",        "DENOMINACION",
+      "DESCRIPCIONJURISDICCION", "DUMMYRETURN",
+      "ESTADO",             "ESTADOACTUAL",
+      "EVENTO",             "FAULTCODE",
+      "FAULTSTRING",        "FECHAEMISION",
+      "FECHAPUESTADISPO",   "FECHAVENPAGO",
+      "FECHAVENACEP",       "FECHAHORAESTADO",
+      "FECHAOPER",          "FECHAVENCIMIENTO",
+      "HAYMAS",             "IDCLIENTE",
+      "IDREQ",              "IMPORTETOTAL",
+      "IMPORTETOTALFC",     "MONTODESDE",
+      "NROCOMPROBANTE",     "NROCMP",
+      "OBLIGADO",           "OBSERVACION",
+      "PTOVTA",             "PORCENTAJERETENCION",
+      "REGISTRARRECEPCIONRETURN", "RAZONSOCIALEMI",
+      "RAZONSOCIALRECEP",   "RESULTADO",
+      "SALDOACEPTADO",      "SUBCUENTACOMITENTE",
+      "SUBTOTALIVA",        "SIGN",
+      "TIPOCODAUTO",        "TOKEN"};
+  return names;
+}
+
+// The value rule: trimmed, then ISO dates become dd/mm/yyyy and ISO
+// date-times "yyyy-mm-dd hh:mm:ss.fff" (the 11th character dropped, at most
+// twelve characters kept after it); then trimmed again.
+std::string ItemValueOf(const TXmlNode* node) {
+  if (!node->HasData()) return {};
+  std::string value = ALLTRIM(node->cData());
+  if (value.size() >= 8 && value[4] == '-' && value[7] == '-') {
+    if (value.size() == 10) {
+      value = value.substr(8, 2) + "/" + value.substr(5, 2) + "/" + value.substr(0, 4);
+    } else {
+      std::string rewritten = value.substr(0, 10) + " ";
+      if (value.size() > 11) rewritten += value.substr(11, 12);
+      value = std::move(rewritten);
+    }
+  }
+  return ALLTRIM(value);
+}
+
+std::string DumpLine(const ResponseItem& item) {
+  std::string line = item.NAME;
+  if (line.size() < kDumpNameWidth) line.append(kDumpNameWidth - line.size(), ' ');
+  line += kDumpArrow;
+  // The ticket's credentials never reach the dump.
+  if (item.NAME == "TOKEN" || item.NAME == "SIGN") {
+    line += kMaskedValue;
+  } else {
+    line += item.VALUE;
+  }
+  return line;
+}
+
+ResponseDigest Digest(RunContext& run, std::string_view answer, std::string_view selector,
+                      std::string_view known_selector, const NameSet& names) {
+  TXmlDocument document;
+  document.Read(answer);  // a malformed answer simply leaves a smaller tree
+  run.os.files.Remove(kDumpFile);
+
+  const bool keep = UPPER(selector) == known_selector;
+  const bool dump = run.settings.LDEBUG;
+  ResponseDigest digest;
+  std::vector<std::optional<std::string>> dump_lines;
+  std::string name;
+  for (const TXmlNode* node = document.FindFirst(); node != nullptr; node = document.FindNext()) {
+    if (!node->HasName()) continue;
+    name = ALLTRIM(UPPER(node->cName()));
+    const bool kept = keep && names.count(name) != 0;
+    if (!kept && !dump) continue;
+    ResponseItem item{name, ItemValueOf(node)};
+    if (dump) {
+      dump_lines.emplace_back(DumpLine(item));
+      if (dump_lines.size() == kDumpBatch) {
+        WRITEFILE(run, kDumpFile, dump_lines);
+        dump_lines.clear();
+      }
+    }
+    if (kept) digest.push_back(std::move(item));
+  }
+  if (!dump_lines.empty()) WRITEFILE(run, kDumpFile, dump_lines);
+  return digest;
+}
+
+}  // namespace
+
+ResponseDigest LEERXML(RunContext& run, std::string_view answer, std::string_view selector) {
+  RoutineScope scope("LEERXML");
+  return Digest(run, answer, selector, "TA", TicketNames());
+}
+
+ResponseDigest LEERXMLREC(RunContext& run, std::string_view answer, std::string_view selector) {
+  RoutineScope scope("LEERXMLREC");
+  return Digest(run, answer, selector, "TODOS", ServiceNames());
+}
+
+std::size_t FindItem(const ResponseDigest& digest, std::string_view name) {
+  for (std::size_t i = 0; i < digest.size(); ++i) {
+    if (digest[i].NAME == name) return i + 1;
+  }
+  return 0;
+}
+
+std::string ItemValue(const ResponseDigest& digest, std::string_view name,
+                      std::string_view fallback) {
+  const std::size_t at = FindItem(digest, name);
+  return at == 0 ? std::string(fallback) : digest[at - 1].VALUE;
+}
+
+}  // namespace vezorad
