@@ -296,6 +296,9 @@ TEST_F(ExchangeTest, NoHttpClientEndsAtOnceWithoutResponseCopy) {
   EXPECT_TRUE(fake.system.posts.empty());
   EXPECT_EQ(File(ResponseCopy()), "<absent>");
   EXPECT_NE(File(RequestCopy()), "<absent>");
+  EXPECT_EQ(Boxes(), std::vector<std::string>{
+                         "plain||NO se Pudo Crear el Objeto oWSFE;se Cancela el Programa"});
+  EXPECT_EQ(ErrorFile(), "<absent>");
 }
 
 TEST_F(ExchangeTest, EmptyAnswerGoesOnWithAnEmptyDigest) {
@@ -305,6 +308,7 @@ TEST_F(ExchangeTest, EmptyAnswerGoesOnWithAnEmptyDigest) {
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(result->digest.empty());
   EXPECT_EQ(File(ResponseCopy()), "\x1A");
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"plain||Error;cRespuesta esta VACIO"});
 }
 
 TEST_F(ExchangeTest, ResponseCopyThatCannotBeWrittenIsNoFailure) {

@@ -1,0 +1,148 @@
+#include "queries/account_detail.h"
+
+#include <gtest/gtest.h>
+
+#include "queries/queries.h"
+#include "queries/query_test_fixture.h"
+
+namespace vezorad {
+namespace {
+
+using testing::Answer;
+using testing::QueryTest;
+using testing::Sample;
+using testing::Wrap;
+
+const char kFile[] = "tamugfc_listadocuenta.csv";
+
+// Header: the account's own state and state date (the answer's info header
+// holds a "fecha" that must not be taken). Summary: the first elements the
+// scans yield, so the invoice's IVA amount ("importe") stands for the initial
+// amount and its currency and exchange rate come before the account's.
+const char kSampleLines[] =
+    "1,1500047,Aceptada,2024-04-29T16:02:10.000-03:00\r\n"
+    "2,30222222223,INSUMOS DEL LITORAL SA,201,5,1198,30444444440,METALURGICA NORTE SRL,E,"
+    "74162004117730,2024-04-05,2024-04-08,2024-05-20,2024-05-08,4812345.67,PES,1,"
+    "0110599520000012345678,,5,3977145.18,835200.49,Aceptado,2024-04-29T16:02:10.000-03:00,"
+    "Expresa,2024-04-29T16:02:10.000-03:00,,,,\r\n"
+    "3,835200.49,4712345.67,PES,1\r\n";
+
+const char kEmptyInvoice[] = "2,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\r\n";
+
+std::string Account(const std::string& inner) {
+  return Answer("<r><ctaCte>" + inner + "</ctaCte></r>");
+}
+
+class AccountDetailTest : public QueryTest {};
+
+TEST_F(AccountDetailTest, SampleGivesHeaderInvoiceAndSummary) {
+  fake.files.files["valores1.txt"] = "old\r\n";
+  DETALLECUENTA(run, Sample("consultarCtaCte.ok.xml"));
+  EXPECT_EQ(File(OutPath(kFile)), kSampleLines);
+  EXPECT_EQ(File("valores1.txt"), "<absent>");
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(AccountDetailTest, FieldRules) {
+  struct Case {
+    const char* label;
+    std::string inner;
+    std::string lines;
+  } cases[] = {
+      {"no invoice: header and summary only, empty fields", "",
+       "1,,,\r\n3,,,,\r\n"},
+      {"empty invoice keeps 30 fields", "<factura/>", "1,,,\r\n" + std::string(kEmptyInvoice) +
+                                                          "3,,,,\r\n"},
+      {"total before IVA amount, state date not taken as state",
+       "<factura><importeTotal>121</importeTotal><importe>21</importe>"
+       "<fechaHoraEstado>F</fechaHoraEstado><estado>E</estado></factura>",
+       "1,,E,F\r\n2,,,,,,,,,,,,,,121,,,,,,,21,E,F,,,,,,\r\n3,21,,,\r\n"},
+      {"reason names with further letters still match",
+       "<factura><codMotivoRechazo>2</codMotivoRechazo><descMotivoX>Precio</descMotivoX>"
+       "<justificacion>J</justificacion><CBUdePago>285</CBUdePago></factura>",
+       "1,,,\r\n2,,,,,,,,,,,,,,,,,,,,,,,,,,2,Precio,J,285\r\n3,,,,\r\n"},
+      {"two IVA subtotals: the second wins",
+       "<factura><arraySubtotalesIVA><s><codigo>5</codigo><baseImponible>100</baseImponible>"
+       "<importe>21</importe></s><s><codigo>4</codigo><baseImponible>50</baseImponible>"
+       "<importe>5</importe></s></arraySubtotalesIVA></factura>",
+       "1,,,\r\n2,,,,,,,,,,,,,,,,,,,4,50,5,,,,,,,,\r\n3,21,,,\r\n"},
+      {"state container then inner state",
+       "<factura><estado><estado>Rechazado</estado></estado></factura>",
+       "1,,,\r\n2,,,,,,,,,,,,,,,,,,,,,,Rechazado,,,,,,,\r\n3,,,,\r\n"},
+      {"account's own values when no invoice element comes first",
+       "<codCtaCte>7</codCtaCte><estadoCtaCte><estado>Aceptada</estado><fechaHoraEstado>D"
+       "</fechaHoraEstado></estadoCtaCte><importeInicial>100</importeInicial><saldo>50</saldo>"
+       "<codMoneda>DOL</codMoneda><cotizacionMonedaUlt>900</cotizacionMonedaUlt>",
+       "1,7,Aceptada,D\r\n3,100,50,DOL,900\r\n"},
+      {"invoice nested in an invoice is an invoice of its own",
+       "<factura><nroCmp>1</nroCmp><factura><nroCmp>2</nroCmp></factura></factura>",
+       "1,,,\r\n2,,,,,2,,,,,,,,,,,,,,,,,,,,,,,,\r\n2,,,,,2,,,,,,,,,,,,,,,,,,,,,,,,\r\n3,,,,\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fake.files.files.erase(OutPath(kFile));
+    DETALLECUENTA(run, Account(c.inner));
+    EXPECT_EQ(File(OutPath(kFile)), c.lines);
+  }
+}
+
+TEST_F(AccountDetailTest, DebugModeDumpsTheInvoicesOnly) {
+  settings.LDEBUG = true;
+  DETALLECUENTA(run, Account("<codCtaCte>7</codCtaCte><factura><nroCmp>1</nroCmp><estado/>"
+                             "</factura><saldo>3</saldo>"));
+  EXPECT_EQ(File("valores1.txt"), "NROCMP -----> 1\r\nESTADO -----> NIL\r\n");
+}
+
+TEST_F(AccountDetailTest, QueryRequestAndOutcomes) {
+  const std::string body =
+      "         <idCtaCte>\r\n"
+      "            <idFactura>\r\n"
+      "               <CUITEmisor>30222222223</CUITEmisor>\r\n"
+      "               <codTipoCmp>201</codTipoCmp>\r\n"
+      "               <ptoVta>5</ptoVta>\r\n"
+      "               <nroCmp>1198</nroCmp>\r\n"
+      "            </idFactura>\r\n"
+      "         </idCtaCte>\r\n";
+  struct Case {
+    const char* label;
+    std::string answer;
+    std::string file;
+    std::string error_file;
+  } cases[] = {
+      {"sample", Sample("consultarCtaCte.ok.xml"), kSampleLines, "<absent>"},
+      {"observation", Sample("consultarCtasCtes.observacion.xml"), "<absent>",
+       "32767 - La b\xFAsqueda no ha arrojado resultados con los filtros indicados\r\n"},
+      {"unexpected", Answer("<r><factura/></r>"), "<absent>",
+       "ERROR INDETERMINADO... REVISAR XML RESPUESTA\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    settings.LSILENCIOSO = true;
+    fake.system.posts.clear();
+    fake.files.files.erase(settings.CFILEERROR);
+    fake.files.files[OutPath(kFile)] = "old\r\n";
+    Answers({c.answer});
+    EXPECT_FALSE(CONSULTARCUENTA(run, "20111111112", "H", false, "30222222223", "201", "5", "1198").ok);
+    EXPECT_EQ(PostedBodies(), std::vector<std::string>{Wrap("consultarCtaCteRequest", body)});
+    EXPECT_EQ(File(OutPath(kFile)), c.file);
+    EXPECT_EQ(ErrorFile(), c.error_file);
+    EXPECT_TRUE(Boxes().empty());
+  }
+}
+
+TEST_F(AccountDetailTest, EmptyPositionsStillSendTheIdentification) {
+  Answers({Account("")});
+  CONSULTARCUENTA(run, "20111111112", "H", false, "", "", "", "");
+  EXPECT_EQ(PostedBodies(), std::vector<std::string>{Wrap(
+                                "consultarCtaCteRequest",
+                                "         <idCtaCte>\r\n            <idFactura>\r\n"
+                                "               <CUITEmisor></CUITEmisor>\r\n"
+                                "               <codTipoCmp></codTipoCmp>\r\n"
+                                "               <ptoVta></ptoVta>\r\n"
+                                "               <nroCmp></nroCmp>\r\n"
+                                "            </idFactura>\r\n         </idCtaCte>\r\n")});
+  EXPECT_EQ(File(OutPath(kFile)), "1,,,\r\n3,,,,\r\n");
+}
+
+}  // namespace
+}  // namespace vezorad

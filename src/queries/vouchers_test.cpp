@@ -1,0 +1,179 @@
+#include "queries/vouchers.h"
+
+#include <gtest/gtest.h>
+
+#include "queries/queries.h"
+#include "queries/query_test_fixture.h"
+
+namespace vezorad {
+namespace {
+
+using testing::Answer;
+using testing::QueryTest;
+using testing::Sample;
+using testing::Wrap;
+
+const char kFile[] = "tamugfc_listadocbtes.csv";
+const char kEmptyVoucher[] = "1,,,,,,,,,,,,,,,,,,,,,,,,,,,filler\r\n";
+
+// The sample's second voucher is a credit note whose associated invoice
+// (idComprobanteAsociado) comes later inside it, so its identification
+// fields hold the associated invoice's: the last occurrence wins.
+const char kSampleLines[] =
+    "1,30222222223,INSUMOS DEL LITORAL SA,201,5,1231,30444444440,METALURGICA NORTE SRL,E,"
+    "74183527796514,2024-04-26,2024-04-29,2024-06-10,2024-05-29,6250000.00,PES,,,1,"
+    "0110599520000012345678,1500012,Recepcionado,2024-04-30T00:00:00.000-03:00,,,,,filler\r\n"
+    "2,5,5165289.26,1084710.74\r\n"
+    "1,30222222223,INSUMOS DEL LITORAL SA,201,5,1198,30444444440,METALURGICA NORTE SRL,E,"
+    "74170218833402,2024-04-12,2024-04-15,,,100000.00,PES,N,N,1,,1500047,Aceptado,"
+    "2024-04-29T16:02:10.000-03:00,Expresa,2024-04-29T16:02:10.000-03:00,,,filler\r\n"
+    "2,5,82644.63,17355.37\r\n"
+    "1,30222222223,INSUMOS DEL LITORAL SA,201,5,1175,20111111112,PEREZ JUAN CARLOS,E,"
+    "74133650021987,2024-03-08,2024-03-11,2024-05-10,2024-04-10,12500.00,DOL,,,875.500000,"
+    "0110599520000012345678,1500093,InformadaAgDpto,2024-04-15T11:40:02.000-03:00,Tacita,"
+    "2024-04-11T00:00:00.000-03:00,S,2850590940090418135201,filler\r\n"
+    "2,5,10330.58,2169.42\r\n";
+
+std::string List(const std::string& vouchers) {
+  return Answer("<r><arrayComprobantes>" + vouchers + "</arrayComprobantes></r>");
+}
+
+class VouchersTest : public QueryTest {};
+
+TEST_F(VouchersTest, SampleGivesVoucherAndIvaLines) {
+  fake.files.files["valores1.txt"] = "old\r\n";
+  settings.LDEBUG = true;
+  DETALLECBTES(run, Sample("consultarComprobantes.ok.xml"));
+  EXPECT_EQ(File(OutPath(kFile)), kSampleLines);
+  EXPECT_EQ(File("valores1.txt"), "<absent>");
+}
+
+TEST_F(VouchersTest, FieldRules) {
+  const std::string iva =
+      "<arraySubtotalesIVA><subtotalIVA><codigo>5</codigo><baseImponible>100</baseImponible>"
+      "<importe>21</importe></subtotalIVA><subtotalIVA><codigo>4</codigo><baseImponible>50"
+      "</baseImponible><importe>5.25</importe></subtotalIVA></arraySubtotalesIVA>";
+  const std::string other =
+      "<arrayOtrosTributos><otroTributo><codigo>99</codigo><detalle>Tasa, municipal</detalle>"
+      "<baseImponible>10</baseImponible><importe>1</importe></otroTributo></arrayOtrosTributos>";
+  struct Case {
+    const char* label;
+    std::string vouchers;
+    std::string lines;
+  } cases[] = {
+      {"empty voucher keeps 28 fields", "<comprobante/>", kEmptyVoucher},
+      {"names compared whole: no prefix match",
+       "<comprobante><importeTotalX>1</importeTotalX><estadoCmp>2</estadoCmp></comprobante>",
+       kEmptyVoucher},
+      {"two IVA rates: one line with the second, amounts never reach the total",
+       "<comprobante><importeTotal>121</importeTotal>" + iva + "</comprobante>",
+       "1,,,,,,,,,,,,,,121,,,,,,,,,,,,,filler\r\n2,4,50,5.25\r\n"},
+      {"both arrays, each read only inside itself",
+       "<comprobante>" + iva + other + "</comprobante>",
+       std::string(kEmptyVoucher) + "2,4,50,5.25\r\n3,99,Tasa, municipal,10,1\r\n"},
+      {"array without some names gives empty values",
+       "<comprobante><arrayOtrosTributos><otroTributo><detalle>D</detalle></otroTributo>"
+       "</arrayOtrosTributos></comprobante>",
+       std::string(kEmptyVoucher) + "3,,D,,\r\n"},
+      {"later array replaces an earlier one",
+       "<comprobante><arraySubtotalesIVA><codigo>1</codigo></arraySubtotalesIVA>"
+       "<arraySubtotalesIVA><importe>2</importe></arraySubtotalesIVA></comprobante>",
+       std::string(kEmptyVoucher) + "2,,,2\r\n"},
+      {"nothing passes to the next voucher",
+       "<comprobante><tipoAcep>Expresa</tipoAcep>" + iva + "</comprobante><comprobante/>",
+       "1,,,,,,,,,,,,,,,,,,,,,,,Expresa,,,,filler\r\n2,4,50,5.25\r\n" +
+           std::string(kEmptyVoucher)},
+      {"array children still fill voucher fields",
+       "<comprobante><arraySubtotalesIVA><codMoneda>DOL</codMoneda></arraySubtotalesIVA>"
+       "</comprobante>",
+       "1,,,,,,,,,,,,,,,DOL,,,,,,,,,,,,filler\r\n2,,,\r\n"},
+      {"voucher nested in a voucher is a voucher of its own",
+       "<comprobante><nroCmp>1</nroCmp><comprobante><nroCmp>2</nroCmp></comprobante>"
+       "</comprobante>",
+       "1,,,,,2,,,,,,,,,,,,,,,,,,,,,,filler\r\n1,,,,,2,,,,,,,,,,,,,,,,,,,,,,filler\r\n"},
+      {"comma in a value is written unchanged",
+       "<comprobante><razonSocialEmi>PEREZ, JUAN</razonSocialEmi></comprobante>",
+       "1,,PEREZ, JUAN,,,,,,,,,,,,,,,,,,,,,,,,,filler\r\n"},
+      {"marker without vouchers", "", "<absent>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fake.files.files.erase(OutPath(kFile));
+    DETALLECBTES(run, List(c.vouchers));
+    EXPECT_EQ(File(OutPath(kFile)), c.lines);
+  }
+}
+
+TEST_F(VouchersTest, RequestBodies) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;  // role, counterpart, type, state, date type, from
+    std::string body;
+  } cases[] = {
+      {"role alone", {"Receptor", "", "", "", "", ""},
+       "         <rolCUITRepresentada>Receptor</rolCUITRepresentada>\r\n"},
+      {"every filter",
+       {"Emisor", "30222222223", "201", "Aceptado", "E", "20240101"},
+       "         <rolCUITRepresentada>Emisor</rolCUITRepresentada>\r\n"
+       "         <CUITContraparte>30222222223</CUITContraparte>\r\n"
+       "         <codTipoCmp>201</codTipoCmp>\r\n"
+       "         <estadoCmp>Aceptado</estadoCmp>\r\n"
+       "         <fecha>\r\n"
+       "            <tipo>E</tipo>\r\n"
+       "            <desde>2024-01-01</desde>\r\n"
+       "            <hasta>2199-12-31</hasta>\r\n"
+       "         </fecha>\r\n"},
+      {"date type alone: default range",
+       {"Receptor", "", "", "", "P", ""},
+       "         <rolCUITRepresentada>Receptor</rolCUITRepresentada>\r\n"
+       "         <fecha>\r\n"
+       "            <tipo>P</tipo>\r\n"
+       "            <desde>1990-01-01</desde>\r\n"
+       "            <hasta>2199-12-31</hasta>\r\n"
+       "         </fecha>\r\n"},
+      {"first date without type: no block", {"Receptor", "", "", "", "", "20240101"},
+       "         <rolCUITRepresentada>Receptor</rolCUITRepresentada>\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fake.system.posts.clear();
+    Answers({List("")});
+    const auto& a = c.args;
+    EXPECT_FALSE(
+        CONSULTARCBTES(run, "20111111112", "H", false, a[0], a[1], a[2], a[3], a[4], a[5]).ok);
+    EXPECT_EQ(PostedBodies(),
+              std::vector<std::string>{Wrap("consultarComprobantesRequest", c.body)});
+  }
+}
+
+TEST_F(VouchersTest, Outcomes) {
+  struct Case {
+    const char* label;
+    std::string answer;
+    std::string file;
+    std::string error_file;
+  } cases[] = {
+      {"sample list", Sample("consultarComprobantes.ok.xml"), kSampleLines, "<absent>"},
+      {"observation", Sample("consultarCtasCtes.observacion.xml"), "<absent>",
+       "32767 - La b\xFAsqueda no ha arrojado resultados con los filtros indicados\r\n"},
+      {"fault", Sample("fault.tokenVencido.xml"), "<absent>",
+       "ns3: Receiver - [wscommon_002] Token vencido Fecha y Hora de Vencimiento del Token "
+       "Enviado: 20-05-2024 21:14:03 - Fecha y Hora Actual del Servidor: 21-05-2024 08:02:11\r\n"},
+      {"unexpected", Answer("<r><comprobante/></r>"), "<absent>",
+       "ERROR INDETERMINADO... REVISAR XML RESPUESTA\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    settings.LSILENCIOSO = true;
+    fake.files.files.erase(settings.CFILEERROR);
+    fake.files.files[OutPath(kFile)] = "old\r\n";
+    Answers({c.answer});
+    EXPECT_FALSE(CONSULTARCBTES(run, "20111111112", "H", false, "Receptor", "", "", "", "", "").ok);
+    EXPECT_EQ(File(OutPath(kFile)), c.file);
+    EXPECT_EQ(ErrorFile(), c.error_file);
+    EXPECT_TRUE(Boxes().empty());
+  }
+}
+
+}  // namespace
+}  // namespace vezorad
