@@ -1,0 +1,127 @@
+#include "data_set.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace afipsim {
+namespace {
+
+const std::string kCuit = "20000000001";
+
+TEST(DataSet, IsDeterministicPerSeed) {
+  const DataSet a(1, 50, kCuit), b(1, 50, kCuit), c(2, 50, kCuit);
+  bool differs = false;
+  for (size_t i = 0; i < 50; ++i) {
+    const Voucher va = a.voucher(i), vb = b.voucher(i), vc = c.voucher(i);
+    EXPECT_EQ(va.auth_code, vb.auth_code);
+    EXPECT_EQ(va.total_cents, vb.total_cents);
+    EXPECT_EQ(va.issuer.name, vb.issuer.name);
+    differs = differs || va.auth_code != vc.auth_code || va.total_cents != vc.total_cents;
+  }
+  EXPECT_TRUE(differs) << "another seed must give other vouchers";
+}
+
+TEST(DataSet, FollowsTheBlockLayout) {
+  const DataSet d(3, kSmallSize, kCuit);
+  struct Slot {
+    bool invoice;
+    bool issuer;
+    const char* state;
+  };
+  const Slot slots[10] = {{true, true, "Recepcionado"},  {true, false, "Recepcionado"}, {true, true, "Aceptado"},
+                          {false, true, "Aceptado"},     {true, false, "Aceptado"},     {true, true, "InformadaAgDpto"},
+                          {true, false, "Rechazado"},    {false, false, "Rechazado"},   {true, true, "Aceptado"},
+                          {true, false, "Recepcionado"}};
+  for (size_t i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    const Voucher v = d.voucher(i);
+    EXPECT_EQ(slots[i].invoice, d.is_invoice(i));
+    EXPECT_EQ(slots[i].issuer, v.represented_is_issuer);
+    EXPECT_EQ(slots[i].state, v.state);
+    EXPECT_EQ(kCuit, v.represented_is_issuer ? v.issuer.cuit : v.receiver.cuit);
+    EXPECT_NE(v.issuer.cuit, v.receiver.cuit);
+    EXPECT_EQ(static_cast<int64_t>(i) + 1, v.id.number);
+    EXPECT_EQ(v.total_cents, v.iva_base_cents + v.iva_cents);
+  }
+  EXPECT_EQ("DOL", d.voucher(9).currency);
+  EXPECT_EQ("PES", d.voucher(0).currency);
+  // Notes belong to the invoice before them and carry its account.
+  EXPECT_EQ(std::vector<size_t>{3}, d.notes_of(2));
+  EXPECT_EQ(std::vector<size_t>{7}, d.notes_of(6));
+  EXPECT_TRUE(d.notes_of(0).empty());
+  EXPECT_EQ(d.voucher(2).account_code, d.voucher(3).account_code);
+  EXPECT_EQ(d.voucher(2).id.type + 2, d.voucher(3).id.type);  // credit note
+  EXPECT_EQ(d.voucher(6).id.type + 1, d.voucher(7).id.type);  // debit note
+}
+
+TEST(DataSet, AccountsAddUp) {
+  const DataSet d(5, 100, kCuit);
+  for (size_t i = 0; i < 100; ++i) {
+    if (!d.is_invoice(i)) continue;
+    SCOPED_TRACE(i);
+    const Account a = d.account(i);
+    EXPECT_EQ(1500000 + static_cast<int64_t>(i), a.code);
+    if (a.state == "CanceladaTotal") {
+      EXPECT_EQ(0, a.balance_cents);
+    } else {
+      EXPECT_EQ(a.total_cents + a.notes_total_cents, a.balance_cents);
+    }
+    if (a.accepted_balance_cents) {
+      EXPECT_EQ(a.balance_cents - a.retention_cents, *a.accepted_balance_cents);
+    }
+  }
+  // The accepted credit note of voucher 3 lowers the account of invoice 2.
+  EXPECT_EQ(-d.voucher(3).total_cents, d.account(2).notes_total_cents);
+}
+
+TEST(DataSet, FindsEveryVoucherByItsIdentificationOnly) {
+  const DataSet d(9, 40, kCuit);
+  for (size_t i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    VoucherId id = d.voucher(i).id;
+    ASSERT_EQ(std::optional<size_t>(i), d.find(id));
+    VoucherId near = id;
+    near.pos += 1;
+    EXPECT_FALSE(d.find(near).has_value());
+    near = id;
+    near.type += 10;
+    EXPECT_FALSE(d.find(near).has_value());
+    near = id;
+    near.cuit_emisor = "30000000007";
+    EXPECT_FALSE(d.find(near).has_value());
+  }
+  VoucherId past = d.voucher(0).id;
+  past.number = 41;
+  EXPECT_FALSE(d.find(past).has_value());
+  past.number = 0;
+  EXPECT_FALSE(d.find(past).has_value());
+}
+
+TEST(DataSet, CompaniesHaveValidCuits) {
+  const DataSet d(11, 2000, kCuit);
+  std::set<std::string> seen;
+  for (size_t i = 0; i < 2000; ++i) {
+    const Voucher v = d.voucher(i);
+    seen.insert(v.represented_is_issuer ? v.receiver.cuit : v.issuer.cuit);
+  }
+  EXPECT_GT(seen.size(), 50u);
+  for (const std::string& c : seen) EXPECT_TRUE(is_valid_cuit(c)) << c;
+  EXPECT_TRUE(is_valid_cuit("20111111112"));
+  EXPECT_FALSE(is_valid_cuit("20111111113"));
+  EXPECT_FALSE(is_valid_cuit("2011111111"));
+}
+
+TEST(DataSet, FormatsAmounts) {
+  EXPECT_EQ("6250000.00", format_amount(625000000));
+  EXPECT_EQ("0.05", format_amount(5));
+  EXPECT_EQ("-100000.00", format_amount(-10000000));
+}
+
+TEST(DataSet, EmptySetHasNoDepositaryAccounts) {
+  EXPECT_TRUE(DataSet(1, 0, kCuit).comitente_accounts().empty());
+  EXPECT_EQ(3u, DataSet(1, 1, kCuit).comitente_accounts().size());
+}
+
+}  // namespace
+}  // namespace afipsim
