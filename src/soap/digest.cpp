@@ -73,22 +73,32 @@ const NameSet& ServiceNames() {
   return names;
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Blanks at the start, spaces at the end removed (as ALLTRIM does), without
+// a copy.
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
 // The value rule: trimmed, then ISO dates become dd/mm/yyyy and ISO
 // date-times "yyyy-mm-dd hh:mm:ss.fff" (the 11th character dropped, at most
 // twelve characters kept after it); then trimmed again.
 std::string ItemValueOf(const TXmlNode* node) {
   if (!node->HasData()) return {};
-  std::string value = ALLTRIM(node->cData());
-  if (value.size() >= 8 && value[4] == '-' && value[7] == '-') {
-    if (value.size() == 10) {
-      value = value.substr(8, 2) + "/" + value.substr(5, 2) + "/" + value.substr(0, 4);
-    } else {
-      std::string rewritten = value.substr(0, 10) + " ";
-      if (value.size() > 11) rewritten += value.substr(11, 12);
-      value = std::move(rewritten);
-    }
+  const std::string_view value = Trimmed(node->cData());
+  if (value.size() < 8 || value[4] != '-' || value[7] != '-') return std::string(value);
+  std::string rewritten;
+  if (value.size() == 10) {
+    rewritten.append(value.substr(8, 2)).append("/").append(value.substr(5, 2)).append("/");
+    rewritten.append(value.substr(0, 4));
+  } else {
+    rewritten.append(value.substr(0, 10)).append(" ");
+    if (value.size() > 11) rewritten.append(value.substr(11, 12));
   }
-  return ALLTRIM(value);
+  return std::string(Trimmed(rewritten));
 }
 
 std::string DumpLine(const ResponseItem& item) {
@@ -117,7 +127,10 @@ ResponseDigest Digest(RunContext& run, std::string_view answer, std::string_view
   std::string name;
   for (const TXmlNode* node = document.FindFirst(); node != nullptr; node = document.FindNext()) {
     if (!node->HasName()) continue;
-    name = ALLTRIM(UPPER(node->cName()));
+    name.assign(Trimmed(node->cName()));
+    for (char& c : name) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
     const bool kept = keep && names.count(name) != 0;
     if (!kept && !dump) continue;
     ResponseItem item{name, ItemValueOf(node)};

@@ -1,5 +1,6 @@
 #include "soap/xml_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -58,8 +59,10 @@ inline bool Is(char c, unsigned char cls) {
   return (kClasses[static_cast<unsigned char>(c)] & cls) != 0;
 }
 
-// Nodes come from pages of a few thousand, never one allocation each; the
-// text node that folding removes is handed out again by the next request.
+// Nodes come from pages, never one allocation each: the first page is small
+// (most answers are), each next one twice the size up to a few thousand
+// nodes. The text node that folding removes is handed out again by the next
+// request.
 class NodeArena {
  public:
   TXmlNode* New() {
@@ -69,19 +72,21 @@ class NodeArena {
       *node = TXmlNode();
       return node;
     }
-    if (used_ == kPageNodes) {
-      pages_.push_back(std::make_unique<TXmlNode[]>(kPageNodes));
+    if (used_ == page_size_) {
+      page_size_ = pages_.empty() ? kFirstPage : std::min(page_size_ * 2, kLargestPage);
+      pages_.push_back(std::make_unique<TXmlNode[]>(page_size_));
       used_ = 0;
     }
     return &pages_.back()[used_++];
   }
   void Recycle(TXmlNode* node) { spare_ = node; }
-  std::size_t Bytes() const { return pages_.size() * kPageNodes * sizeof(TXmlNode); }
 
  private:
-  static constexpr std::size_t kPageNodes = 4096;
+  static constexpr std::size_t kFirstPage = 64;
+  static constexpr std::size_t kLargestPage = 8192;
   std::vector<std::unique_ptr<TXmlNode[]>> pages_;
-  std::size_t used_ = kPageNodes;
+  std::size_t page_size_ = 0;
+  std::size_t used_ = 0;
   TXmlNode* spare_ = nullptr;
 };
 
