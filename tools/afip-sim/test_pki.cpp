@@ -16,7 +16,9 @@
 namespace afipsim::testing {
 namespace {
 
-EVP_PKEY* new_key() { return EVP_RSA_gen(2048); }
+// Short keys keep each test process quick; they still meet the default
+// security level.
+EVP_PKEY* new_key() { return EVP_RSA_gen(1024); }
 
 X509* make_cert(const char* cn, const char* serial_number, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuer_key,
                 bool ca) {
