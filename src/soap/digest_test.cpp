@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
+#include "soap/exchange.h"
 #include "util/run_context.h"
 
 namespace vezorad {
@@ -30,26 +31,10 @@ std::string Sample(const std::string& name) {
   return out.str();
 }
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t at = 0;
-  for (std::size_t hit; (hit = text.find(from, at)) != std::string::npos; at = hit + from.size()) {
-    out.append(text, at, hit - at);
-    out += to;
-  }
-  out.append(text, at, std::string::npos);
-  return out;
-}
-
-// What the WSAA exchange hands over: one level of entities removed ("&amp;"
-// last), then every "><" split by CR LF.
-std::string AsWsaaExchangeDelivers(std::string answer) {
-  answer = ReplaceAll(answer, "&lt;", "<");
-  answer = ReplaceAll(answer, "&gt;", ">");
-  answer = ReplaceAll(answer, "&quot;", "\"");
-  answer = ReplaceAll(answer, "&apos;", "'");
-  answer = ReplaceAll(answer, "&amp;", "&");
-  return ReplaceAll(answer, "><", ">\r\n<");
+// What the WSAA exchange hands over: one level of entities removed, then
+// every "><" split by CR LF.
+std::string AsWsaaExchangeDelivers(const std::string& answer) {
+  return SplitTags(ReplaceWsaaEntities(answer));
 }
 
 std::string Between(const std::string& text, const std::string& open, const std::string& close) {

@@ -19,6 +19,8 @@ struct ErrorCase {
   std::string error_file;          // "<absent>" when nothing was written
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.label; }
+
 const ErrorCase kCases[] = {
     {"two_pairs",
      {{"ARRAYERRORES", ""}, {"CODIGO", "101"}, {"DESCRIPCION", "x"}, {"CODIGO", "102"},
