@@ -135,11 +135,10 @@ std::optional<Answer> RunExchange(RunContext& run, const QueryCommon& common,
   if (!response) return {};
 
   if (keep_copies) {
-    // A copy that cannot be written is not a reason to lose the answer.
-    std::string copy;
-    copy.reserve(response->size() + 1);
-    copy.append(*response).push_back('\x1A');
-    run.os.files.Write(InputPath(run, "respuestagfc_" + common.cuit + ".xml"), copy, false);
+    // A copy that cannot be written is not a reason to lose the answer. It is
+    // written in two steps so that a long answer is never held twice.
+    const std::string path = InputPath(run, "respuestagfc_" + common.cuit + ".xml");
+    if (run.os.files.Write(path, *response, false)) run.os.files.Append(path, "\x1A");
   }
 
   Answer answer;

@@ -140,6 +140,7 @@ FlagList CONSULTARCBTES(RunContext& run, const std::string& cuit, const std::str
   std::optional<Answer> answer = RunExchange(run, common, "consultarComprobantesRequest", body);
   if (!answer) return {};
   if (FindItem(answer->digest, "ARRAYCOMPROBANTES") != 0) {
+    ResponseDigest().swap(answer->digest);  // not needed by the walk
     DETALLECBTES(run, answer->response);
   } else if (FindItem(answer->digest, "ARRAYOBSERVACIONES") != 0) {
     ReportObservation(run, answer->digest);
