@@ -147,6 +147,18 @@ fecred consultarCtasCtes $'<rolCUITRepresentada>Emisor</rolCUITRepresentada>\r\n
 assert_eq 500 "$STATUS" "status of the 500 fault"
 assert_contains "$WORK/answer" '<faultcode>ns3: Receiver</faultcode>'
 
+# A connection closed midway fails the transfer; a truncated answer is
+# well-formed HTTP carrying the first half of the normal body.
+fecred consultarTiposRetenciones ""
+cp "$WORK/answer" "$WORK/full"
+full=$(wc -c <"$WORK/full" | tr -d ' ')
+sim_control "fault=close" "fault=truncate"
+fecred consultarTiposRetenciones "" 2>/dev/null
+[[ $(wc -c <"$WORK/answer") -lt $full ]] || fail "a closed connection delivered the whole answer"
+fecred consultarTiposRetenciones ""
+assert_eq $((full / 2)) "$(wc -c <"$WORK/answer" | tr -d ' ')" "truncated answer length"
+cmp -s "$WORK/answer" <(head -c $((full / 2)) "$WORK/full") || fail "the truncated answer is not the normal one's first half"
+
 # A WSAA-only line leaves WSFECRED requests alone.
 sim_control "target=wsaa fault=html"
 fecred consultarTiposMotivosRechazo ""
@@ -155,7 +167,7 @@ login
 assert_eq 503 "$STATUS" "status of the HTML page"
 assert_contains "$WORK/answer" '<title>503 Service Unavailable</title>'
 
-assert_eq 'fault=masked,fault=empty,fault=500,fault=html' \
+assert_eq 'fault=masked,fault=empty,fault=500,fault=close,fault=truncate,fault=html' \
   "$(jq -r 'select(.answer | startswith("fault=")) | .answer' "$WORK/sim.jsonl" | paste -sd,)" "fault modes logged"
 logged=$(sim_requests /wsfecred/FECredService)
 [[ $logged -ge 10 ]] || fail "only $logged WSFECRED requests logged"
