@@ -21,8 +21,14 @@ assert_eq 1 "$(sim_requests LoginCms)" "WSAA requests of the first run"
 REQUEST=$(auth_signed_request 1 | tr -d '\r')
 GEN=$(sed -n 's:.*<generationTime>\(.*\)</generationTime>.*:\1:p' <<<"$REQUEST")
 EXP=$(sed -n 's:.*<expirationTime>\(.*\)</expirationTime>.*:\1:p' <<<"$REQUEST")
-assert_eq "$(TZ=$ZONE faketime "$NOW" date -d '-1 hour' '+%Y-%m-%dT%H:%M:%S-03:00')" "$GEN" "generation time"
-assert_eq "$(TZ=$ZONE faketime "$NOW" date -d '+1 hour' '+%Y-%m-%dT%H:%M:%S-03:00')" "$EXP" "expiration time"
+# Both times carry the offset, one hour either side of the clock (which has
+# run on by the moment the program reads it, so its seconds may differ).
+[[ $GEN =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}-03:00$ ]] || fail "generation time '$GEN'"
+[[ $EXP =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}-03:00$ ]] || fail "expiration time '$EXP'"
+START=$(TZ=$ZONE date -d "$NOW" +%s)
+GEN_S=$(date -d "$GEN" +%s)
+assert_eq 7200 $(($(date -d "$EXP" +%s) - GEN_S)) "seconds from generation to expiration"
+((GEN_S >= START - 3600 && GEN_S < START - 3600 + 60)) || fail "generation time '$GEN' is not an hour before $NOW"
 
 # Eleven minutes left: the ticket is used (difference 1100000 > 1000000).
 auth_set_expiration "$TICKET" "${DAY}T$HOUR:41:00.000-03:00"
