@@ -10,7 +10,7 @@ packages=(
   libcpp-httplib-dev
   libpugixml-dev libxml2-dev
   libgtk-3-dev xvfb xdotool x11-utils imagemagick
-  faketime jq
+  faketime jq strace
 )
 
 if [ "$(id -u)" -eq 0 ]; then
