@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "data_set.h"
@@ -47,12 +46,23 @@ std::string sample(const std::string& name) {
 }
 
 // The answer with its informational header replaced by the sample's.
-std::string with_sample_header(const std::string& body) {
-  static const std::regex header("<S:Header>.*?</S:Header>");
-  return std::regex_replace(body, header,
-                            "<S:Header><info xmlns=\"https://ar.gob.afip.wsfecred/FECredService/\"><ambiente>Testing - "
-                            "FI1</ambiente><fecha>2024-05-21T08:02:11</fecha><id>v1.0.0</id></info></S:Header>",
-                            std::regex_constants::format_first_only);
+std::string with_sample_header(std::string body) {
+  const size_t from = body.find("<S:Header>");
+  const size_t to = body.find("</S:Header>");
+  if (from == std::string::npos || to == std::string::npos) return body;
+  return body.replace(from, to + 11 - from,
+                      "<S:Header><info xmlns=\"https://ar.gob.afip.wsfecred/FECredService/\"><ambiente>Testing - "
+                      "FI1</ambiente><fecha>2024-05-21T08:02:11</fecha><id>v1.0.0</id></info></S:Header>");
+}
+
+// Every <codAutorizacion> element of the text, in order.
+std::string auth_codes(const std::string& text) {
+  std::string out;
+  const std::string open = "<codAutorizacion>", close = "</codAutorizacion>";
+  for (size_t p = text.find(open); p != std::string::npos; p = text.find(open, p + 1)) {
+    out += text.substr(p, text.find(close, p) + close.size() - p);
+  }
+  return out;
 }
 
 size_t count(const std::string& text, const std::string& what) {
@@ -216,9 +226,7 @@ TEST(FecredService, ListsHonourRoleCounterpartTypeStateAndDates) {
     }
     ASSERT_GT(n, 0u);
     const std::string body = f.call("consultarComprobantes", c.body).full_body();
-    std::string got;
-    static const std::regex code("<codAutorizacion>[0-9]+</codAutorizacion>");
-    for (std::sregex_iterator it(body.begin(), body.end(), code), end; it != end; ++it) got += it->str();
+    const std::string got = auth_codes(body);
     EXPECT_EQ(expected, got);
   }
 }
