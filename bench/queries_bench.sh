@@ -17,7 +17,7 @@ build=$(cd "${1:-$repo/build}" && pwd)
 BIN=${VEZORAD_BIN:-$build/vezorad}
 SIM=${AFIP_SIM_BIN:-$build/afip-sim}
 RUNS=${RUNS:-3}
-SIZES=${SIZES:-"10000 100000"}
+SIZES=${SIZES:-"20000 200000"}  # data-set sizes; role E sees half of them
 for tool in curl jq openssl /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "queries_bench: $tool is required" >&2; exit 1; }
 done
@@ -73,7 +73,7 @@ last_fecred_body() {
 ns=http://ar.gob.afip.wsfecred/FECredService/
 echo "| measure | vezorad | curl | ratio |"
 echo "|---|---|---|---|"
-declare -A per_voucher
+declare -A per_voucher counted
 for size in $SIZES; do
   sim_start "$size"
   vezorad_run L2,E >/dev/null   # first run: obtains and caches the ticket
@@ -87,6 +87,7 @@ for size in $SIZES; do
     echo "$ct" >>"$WORK/c.times"
   done
   vt=$(median <"$WORK/v.times"); vm=$(median <"$WORK/v.mem"); ct=$(median <"$WORK/c.times")
+  counted[$size]=$vouchers
   per_voucher[$size]=$(awk -v t="$vt" -v n="$vouchers" 'BEGIN { printf "%.3f", t * 1e6 / n }')
   echo "| L2, $vouchers vouchers, answer $((bytes / 1000)) kB: time | ${vt} s | ${ct} s | $(awk -v a="$vt" -v b="$ct" 'BEGIN { printf "%.2f", a / b }') |"
   echo "| L2, $vouchers vouchers: peak memory / answer size | $((vm / 1024)) MB | $((bytes / 1048576)) MB | $(awk -v a="$vm" -v b="$bytes" 'BEGIN { printf "%.2f", a * 1024 / b }') |"
@@ -95,7 +96,7 @@ for size in $SIZES; do
 done
 set -- $SIZES
 if [[ $# -ge 2 ]]; then
-  echo "| L2 time per voucher, $2 / $1 | | | $(awk -v a="${per_voucher[$2]}" -v b="${per_voucher[$1]}" 'BEGIN { printf "%.2f", a / b }') |"
+  echo "| L2 time per voucher, ${counted[$2]} / ${counted[$1]} vouchers | | | $(awk -v a="${per_voucher[$2]}" -v b="${per_voucher[$1]}" 'BEGIN { printf "%.2f", a / b }') |"
 fi
 
 sim_start 10
