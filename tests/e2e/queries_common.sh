@@ -81,11 +81,11 @@ q_check_request_copy() {
 # as "kind|title|text" with the text as a printf format (\r\n for CR LF).
 q_check_boxes() {
   assert_eq "$#" "$(box_count)" "number of boxes"
-  local i=0 spec kind title text rest
-  for spec in "$@"; do
+  local i=0 box kind title text rest
+  for box in "$@"; do
     i=$((i + 1))
-    kind=${spec%%|*}
-    rest=${spec#*|}
+    kind=${box%%|*}
+    rest=${box#*|}
     title=${rest%%|*}
     text=${rest#*|}
     assert_eq "$kind" "$(box_field "$i" kind)" "kind of box $i"
