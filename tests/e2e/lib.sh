@@ -88,6 +88,8 @@ e2e_setup() {
 
 sim_start() {
   : >"$WORK/sim.control"
+  # The output of an earlier simulator must not be taken for this one's.
+  rm -f "$WORK/sim.out" "$WORK/sim.err"
   "$AFIP_SIM_BIN" --pki "$WORK/pki" --port 0 --log "$WORK/sim.jsonl" --control "$WORK/sim.control" \
     --cuit "$E2E_CUIT" "$@" >"$WORK/sim.out" 2>"$WORK/sim.err" &
   SIM_PID=$!

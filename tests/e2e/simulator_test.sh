@@ -157,7 +157,10 @@ fecred consultarTiposRetenciones "" 2>/dev/null
 [[ $(wc -c <"$WORK/answer") -lt $full ]] || fail "a closed connection delivered the whole answer"
 fecred consultarTiposRetenciones ""
 assert_eq $((full / 2)) "$(wc -c <"$WORK/answer" | tr -d ' ')" "truncated answer length"
-cmp -s "$WORK/answer" <(head -c $((full / 2)) "$WORK/full") || fail "the truncated answer is not the normal one's first half"
+# The header's time may differ by a second between the two answers.
+no_header() { sed 's:<S\:Header>.*</S\:Header>::' "$1"; }
+cmp -s <(no_header "$WORK/answer") <(head -c $((full / 2)) "$WORK/full" | no_header /dev/stdin) ||
+  fail "the truncated answer is not the normal one's first half"
 
 # A WSAA-only line leaves WSFECRED requests alone.
 sim_control "target=wsaa fault=html"

@@ -43,6 +43,8 @@ fi
 "$here/make-pki.sh" "$dir" "$cuit" "$password"
 dir=$(cd "$dir" && pwd)
 : >"$dir/control"
+# The output of an earlier run in the same folder must not be taken for this one's.
+rm -f "$dir/sim.out" "$dir/sim.err"
 nohup "$bin" --pki "$dir" --port 0 --cuit "$cuit" --log "$dir/requests.jsonl" --control "$dir/control" "$@" \
   >"$dir/sim.out" 2>"$dir/sim.err" </dev/null &
 pid=$!
