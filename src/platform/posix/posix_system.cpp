@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -64,6 +66,18 @@ std::string LockFilePath(const std::string& runtime_dir, const std::string& name
   std::string file = "vezorad-" + name;
   for (char& c : file) {
     if (c == '/') c = '_';
+  }
+  // A file name has at most 255 bytes: a longer one (a program deep in long
+  // folders) keeps its end and gains a digest of the whole name instead, so
+  // that it can still be created and still differs from other paths.
+  if (file.size() > 255) {
+    std::uint64_t digest = 14695981039346656037ull;  // FNV-1a, 64 bits
+    for (const char c : name) {
+      digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+    file = "vezorad-" + std::string(hex) + "-" + file.substr(file.size() - 200);
   }
   const std::string folder =
       runtime_dir.empty() || runtime_dir.front() != '/' ? std::string("/tmp") : runtime_dir;

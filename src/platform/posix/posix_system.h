@@ -31,7 +31,9 @@ class PosixSystem final : public System {
   // An exclusive, non-blocking flock on "vezorad-" + name in
   // $XDG_RUNTIME_DIR (else /tmp), opened without following a link and
   // close-on-exec, so children never hold it. Any '/' in the name becomes
-  // '_'. Held until the process ends (the kernel releases it on a crash).
+  // '_'; a file name over 255 bytes keeps its last 200 behind a digest of the
+  // whole name. Held until the process ends (the kernel releases it on a
+  // crash).
   bool AcquireInstanceLock(const std::string& name) override;
   // uname(2): release "6.1.0-18-amd64" gives 6, 1, 0; platform 0; the
   // service-pack text is the kernel's version string.

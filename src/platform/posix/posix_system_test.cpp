@@ -57,6 +57,22 @@ TEST(LockFilePath, PlacesThePrefixedNameInTheRuntimeFolder) {
   }
 }
 
+TEST(LockFilePath, AVeryLongNameStillMakesAValidAndDistinctFileName) {
+  const std::string tail(200, 'z');
+  const std::string a = "_" + std::string(300, 'a') + tail;
+  const std::string b = "_" + std::string(300, 'b') + tail;
+  const std::string path_a = LockFilePath("/run/x", a);
+  const std::string path_b = LockFilePath("/run/x", b);
+  EXPECT_EQ(path_a.size(), std::string("/run/x/vezorad-").size() + 16 + 1 + 200);
+  EXPECT_EQ(path_a.substr(0, 15), "/run/x/vezorad-");
+  EXPECT_EQ(path_a.substr(path_a.size() - 201), "-" + tail);
+  EXPECT_NE(path_a, path_b);
+  EXPECT_EQ(LockFilePath("/run/x", a), path_a);  // the same name, the same file
+  // At the limit the name is kept as it is.
+  const std::string longest(255 - 8, 'n');
+  EXPECT_EQ(LockFilePath("/run/x", longest), "/run/x/vezorad-" + longest);
+}
+
 class InstanceLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
