@@ -52,10 +52,11 @@ sim_stop() { kill "$SIM_PID" 2>/dev/null; wait "$SIM_PID" 2>/dev/null || true; S
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# vezorad_run CODE VALUES -> prints "seconds peak-kB"
+# vezorad_run CODE VALUES -> prints "seconds peak-kB cpu-seconds" (CPU: user +
+# system; steadier than the wall time on a shared machine)
 vezorad_run() {
-  /usr/bin/time -f '%e %M' -o "$WORK/time.out" "$BIN" "0,,certif.pfx,S,in,out,test1234,$1" </dev/null >/dev/null 2>&1
-  cat "$WORK/time.out"
+  /usr/bin/time -f '%e %M %U %S' -o "$WORK/time.out" "$BIN" "0,,certif.pfx,S,in,out,test1234,$1" </dev/null >/dev/null 2>&1
+  awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$WORK/time.out"
 }
 
 # curl_run BODY-FILE ACTION -> prints "seconds bytes"
@@ -79,17 +80,19 @@ for size in $SIZES; do
   vezorad_run L2,E >/dev/null   # first run: obtains and caches the ticket
   vouchers=$(grep -c '^1,' out/tamugfc_listadocbtes.csv || true)
   last_fecred_body "$WORK/l2.xml"
-  : >"$WORK/v.times"; : >"$WORK/v.mem"; : >"$WORK/c.times"
+  : >"$WORK/v.times"; : >"$WORK/v.mem"; : >"$WORK/c.times"; : >"$WORK/v.cpu"
   for _ in $(seq "$RUNS"); do
-    read -r t m < <(vezorad_run L2,E)
-    echo "$t" >>"$WORK/v.times"; echo "$m" >>"$WORK/v.mem"
+    read -r t m cpu < <(vezorad_run L2,E)
+    echo "$t" >>"$WORK/v.times"; echo "$m" >>"$WORK/v.mem"; echo "$cpu" >>"$WORK/v.cpu"
     read -r ct bytes < <(curl_run "$WORK/l2.xml" "${ns}consultarComprobantesRequest")
     echo "$ct" >>"$WORK/c.times"
   done
   vt=$(median <"$WORK/v.times"); vm=$(median <"$WORK/v.mem"); ct=$(median <"$WORK/c.times")
+  vc=$(median <"$WORK/v.cpu")
   counted[$size]=$vouchers
   per_voucher[$size]=$(awk -v t="$vt" -v n="$vouchers" 'BEGIN { printf "%.3f", t * 1e6 / n }')
   echo "| L2, $vouchers vouchers, answer $((bytes / 1000)) kB: time | ${vt} s | ${ct} s | $(awk -v a="$vt" -v b="$ct" 'BEGIN { printf "%.2f", a / b }') |"
+  echo "| L2, $vouchers vouchers: CPU time (user + system) | ${vc} s | | |"
   echo "| L2, $vouchers vouchers: peak memory / answer size | $((vm / 1024)) MB | $((bytes / 1048576)) MB | $(awk -v a="$vm" -v b="$bytes" 'BEGIN { printf "%.2f", a * 1024 / b }') |"
   echo "| L2, $vouchers vouchers: time per voucher | ${per_voucher[$size]} µs | | |"
   sim_stop
@@ -104,7 +107,7 @@ vezorad_run M,30222222223,20240521 >/dev/null   # caches the ticket
 last_fecred_body "$WORK/m.xml"
 : >"$WORK/v.times"; : >"$WORK/c.times"
 for _ in $(seq $((RUNS * 3))); do
-  read -r t _ < <(vezorad_run M,30222222223,20240521)
+  read -r t _ _ < <(vezorad_run M,30222222223,20240521)
   echo "$t" >>"$WORK/v.times"
   read -r ct _ < <(curl_run "$WORK/m.xml" "${ns}consultarMontoObligadoRecepcionRequest")
   echo "$ct" >>"$WORK/c.times"

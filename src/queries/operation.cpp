@@ -109,10 +109,11 @@ std::string OutputPath(const RunContext& run, std::string_view name) {
   return path;
 }
 
-std::optional<Answer> RunExchange(RunContext& run, const QueryCommon& common,
-                                  std::string_view request_element,
-                                  std::string_view body_lines) {
-  RoutineScope scope("RunExchange");
+namespace {
+
+std::optional<std::string> PostSteps(RunContext& run, const QueryCommon& common,
+                                     std::string_view request_element,
+                                     std::string_view body_lines) {
   std::string action(kWsfecredNamespace);
   action.append(request_element);
 
@@ -140,6 +141,26 @@ std::optional<Answer> RunExchange(RunContext& run, const QueryCommon& common,
     const std::string path = InputPath(run, "respuestagfc_" + common.cuit + ".xml");
     if (run.os.files.Write(path, *response, false)) run.os.files.Append(path, "\x1A");
   }
+  return response;
+}
+
+}  // namespace
+
+// Marked as RunExchange, so that a failure report names the same chain
+// whichever of the two a query calls.
+std::optional<std::string> PostExchange(RunContext& run, const QueryCommon& common,
+                                        std::string_view request_element,
+                                        std::string_view body_lines) {
+  RoutineScope scope("RunExchange");
+  return PostSteps(run, common, request_element, body_lines);
+}
+
+std::optional<Answer> RunExchange(RunContext& run, const QueryCommon& common,
+                                  std::string_view request_element,
+                                  std::string_view body_lines) {
+  RoutineScope scope("RunExchange");
+  std::optional<std::string> response = PostSteps(run, common, request_element, body_lines);
+  if (!response) return {};
 
   Answer answer;
   answer.digest = LEERXMLREC(run, *response, "TODOS");

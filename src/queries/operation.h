@@ -66,6 +66,14 @@ struct Answer {
   ResponseDigest digest;   // its digest with the selector "TODOS"
 };
 
+// Steps 3 to 8 of one exchange, as RunExchange takes them: the answer text
+// once the request and answer copies are kept, before any reading of it.
+// Nothing when a step failed; every failure has been reported where it
+// happened. For a query that reads a long answer once itself.
+std::optional<std::string> PostExchange(RunContext& run, const QueryCommon& common,
+                                        std::string_view request_element,
+                                        std::string_view body_lines);
+
 // Steps 3 to 10 of one exchange: connects, builds and keeps the request copy
 // (token and sign masked), posts, keeps the answer copy (plus 0x1A), digests
 // and checks for service errors. Nothing when any of them failed; every

@@ -4,11 +4,14 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "queries/body_scan.h"
 #include "queries/list_walk.h"
 #include "queries/operation.h"
 #include "queries/queries.h"
+#include "soap/digest.h"
+#include "soap/service_errors.h"
 #include "soap/xml_reader.h"
 #include "util/call_chain.h"
 #include "util/files.h"
@@ -69,15 +72,15 @@ std::string TypedLine(std::string_view type, const std::array<std::string, N>& v
   return line;
 }
 
-}  // namespace
+// The names a voucher-list answer is first looked at for: the markers
+// HAYERRORES_ZIR looks for before anything else, and the list's own.
+constexpr std::array<std::string_view, 4> kListMarkers = {"ARRAYERRORESFORMATO", "ARRAYERRORES",
+                                                          "FAULTCODE", "ARRAYCOMPROBANTES"};
 
-void DETALLECBTES(RunContext& run, std::string_view response) {
-  RoutineScope scope("DETALLECBTES");
+void WalkVouchers(RunContext& run, TXmlDocument& document) {
   run.os.files.Remove(std::string(kFieldDumpFile));
   LineSink sink(run, OutputPath(run, kResultFile));
 
-  TXmlDocument document;
-  document.Read(response);
   BodyScan scan(document);
   std::array<std::string, kFields.size()> fields;
   std::optional<std::array<std::string, 3>> iva;
@@ -110,6 +113,20 @@ void DETALLECBTES(RunContext& run, std::string_view response) {
   }
 }
 
+}  // namespace
+
+void DETALLECBTES(RunContext& run, std::string_view response) {
+  RoutineScope scope("DETALLECBTES");
+  TXmlDocument document;
+  document.Read(response);
+  WalkVouchers(run, document);
+}
+
+void DETALLECBTES(RunContext& run, TXmlDocument& document) {
+  RoutineScope scope("DETALLECBTES");
+  WalkVouchers(run, document);
+}
+
 FlagList CONSULTARCBTES(RunContext& run, const std::string& cuit, const std::string& environment,
                         bool debug, const std::string& role, const std::string& p10,
                         const std::string& p11, const std::string& p12, const std::string& p13,
@@ -137,13 +154,37 @@ FlagList CONSULTARCBTES(RunContext& run, const std::string& cuit, const std::str
     body.append(EnvelopeLine(9, "</fecha>"));
   }
 
-  std::optional<Answer> answer = RunExchange(run, common, "consultarComprobantesRequest", body);
-  if (!answer) return {};
-  if (FindItem(answer->digest, "ARRAYCOMPROBANTES") != 0) {
-    ResponseDigest().swap(answer->digest);  // not needed by the walk
-    DETALLECBTES(run, answer->response);
-  } else if (FindItem(answer->digest, "ARRAYOBSERVACIONES") != 0) {
-    ReportObservation(run, answer->digest);
+  // The exchange as RunExchange makes it, but the answer, which may be long,
+  // is read once, in place, for both the digest and the walk.
+  std::optional<std::string> response =
+      PostExchange(run, common, "consultarComprobantesRequest", body);
+  if (!response) return {};
+  TXmlDocument document;
+  ResponseDigest digest;
+  bool list = false;
+  {
+    RoutineScope exchange("RunExchange");
+    document.ReadInPlace(std::move(*response));
+    // The digest is first kept to the markers that decide what comes next:
+    // the list's own and those HAYERRORES_ZIR looks for before anything
+    // else. A voucher list without an error marker or fault needs no more
+    // (HAYERRORES_ZIR would find nothing, and the walk reads the document);
+    // any other answer gets its whole digest, without a second dump, and the
+    // whole error check.
+    const ResponseDigest markers = LEERXMLREC(run, document, "TODOS", kListMarkers);
+    list = FindItem(markers, "ARRAYCOMPROBANTES") != 0 &&
+           FindItem(markers, "ARRAYERRORESFORMATO") == 0 &&
+           FindItem(markers, "ARRAYERRORES") == 0 && FindItem(markers, "FAULTCODE") == 0;
+    if (!list) {
+      digest = DigestItems(document, "TODOS");
+      if (HAYERRORES_ZIR(run, digest)) return {};
+    }
+  }
+  if (list || FindItem(digest, "ARRAYCOMPROBANTES") != 0) {
+    ResponseDigest().swap(digest);  // not needed by the walk
+    DETALLECBTES(run, document);
+  } else if (FindItem(digest, "ARRAYOBSERVACIONES") != 0) {
+    ReportObservation(run, digest);
   } else {
     ReportUnexpectedAnswer(run);
   }

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "soap/xml_reader.h"
 #include "util/run_context.h"
 
 namespace vezorad {
@@ -16,5 +17,7 @@ namespace vezorad {
 // field's name; an array's values are the last of each name inside it.
 // Deletes "valores1.txt" and writes nothing into it.
 void DETALLECBTES(RunContext& run, std::string_view response);
+// The same walk over an answer already read into `document` (read once).
+void DETALLECBTES(RunContext& run, TXmlDocument& document);
 
 }  // namespace vezorad

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "queries/queries.h"
+#include "soap/digest.h"
+#include "soap/xml_reader.h"
 #include "queries/query_test_fixture.h"
 
 namespace vezorad {
@@ -172,6 +174,86 @@ TEST_F(VouchersTest, Outcomes) {
     EXPECT_EQ(File(OutPath(kFile)), c.file);
     EXPECT_EQ(ErrorFile(), c.error_file);
     EXPECT_TRUE(Boxes().empty());
+  }
+}
+
+
+// The walk over a document already read writes what the walk over the text
+// writes.
+TEST_F(VouchersTest, WalkOfADocumentEqualsWalkOfItsText) {
+  const std::vector<std::pair<std::string, bool>> answers = {  // answer, lines expected
+      {Sample("consultarComprobantes.ok.xml"), true},
+      {List("<comprobante><nroCmp>7</nroCmp><arrayOtrosTributos><otroTributo><codigo>99"
+            "</codigo><detalle>a&amp;b</detalle></otroTributo></arrayOtrosTributos>"
+            "</comprobante><comprobante/>"),
+       true},
+      {Answer("<r><comprobante><nroCmp>1</nroCmp></comprobante>"), false},  // cut short
+  };
+  for (const auto& [answer, lines] : answers) {
+    SCOPED_TRACE(answer.substr(0, 200));
+    fake.files.files.erase(OutPath(kFile));
+    DETALLECBTES(run, answer);
+    const std::string from_text = File(OutPath(kFile));
+    EXPECT_EQ(from_text != "<absent>", lines);
+    fake.files.files.erase(OutPath(kFile));
+    TXmlDocument document;
+    document.ReadInPlace(std::string(answer));
+    DETALLECBTES(run, document);
+    EXPECT_EQ(File(OutPath(kFile)), from_text);
+  }
+}
+
+// The answer is read once and its digest first kept to the deciding
+// markers; a list that also carries errors or a fault is still refused with
+// every error reported, and the debug dump is the whole digest's, once.
+TEST_F(VouchersTest, ListsWithErrorsAndTheDebugDump) {
+  const std::string voucher = "<comprobante><nroCmp>7</nroCmp></comprobante>";
+  struct Case {
+    const char* label;
+    std::string answer;
+    std::string file;
+    std::string error_file;
+  } cases[] = {
+      {"list", List(voucher), "1,,,,,7,,,,,,,,,,,,,,,,,,,,,,filler\r\n", "<absent>"},
+      {"list then errors",
+       Answer("<r><arrayComprobantes>" + voucher + "</arrayComprobantes><arrayErrores><codigo>"
+              "600</codigo><descripcion>uno</descripcion><x/><codigo>601</codigo><descripcion>"
+              "dos</descripcion></arrayErrores></r>"),
+       "<absent>", "600 - uno\r\n601 - dos\r\n"},
+      {"format errors before the list",
+       Answer("<r><arrayErroresFormato><codigo>9</codigo><descripcion>f</descripcion>"
+              "</arrayErroresFormato><arrayComprobantes>" + voucher + "</arrayComprobantes></r>"),
+       "<absent>", "9 - f\r\n"},
+      {"list and fault",
+       Answer("<r><arrayComprobantes>" + voucher + "</arrayComprobantes></r><faultcode>c"
+              "</faultcode><faultstring>s</faultstring>"),
+       "<absent>", "c - s\r\n"},
+  };
+  for (const bool debug : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + (debug ? " (debug)" : ""));
+      // The dump a digest of the text writes, on a platform of its own.
+      platform::FakePlatform other;
+      RunSettings other_settings = settings;
+      other_settings.LDEBUG = debug;
+      RunContext other_run{other_settings, other.services};
+      LEERXMLREC(other_run, c.answer, "TODOS");
+
+      settings.LSILENCIOSO = true;
+      settings.LDEBUG = debug;
+      fake.files.files.erase(settings.CFILEERROR);
+      fake.files.files[OutPath(kFile)] = "old\r\n";
+      fake.files.files["valores.txt"] = "old\r\n";
+      Answers({c.answer});
+      EXPECT_FALSE(
+          CONSULTARCBTES(run, "20111111112", "H", debug, "Receptor", "", "", "", "", "").ok);
+      EXPECT_EQ(File(OutPath(kFile)), c.file);
+      EXPECT_EQ(ErrorFile(), c.error_file);
+      EXPECT_EQ(File("valores.txt"), other.files.Content("valores.txt"));
+      if (debug) {
+        EXPECT_NE(File("valores.txt"), "<absent>");
+      }
+    }
   }
 }
 

@@ -114,37 +114,89 @@ std::string DumpLine(const ResponseItem& item) {
   return line;
 }
 
-ResponseDigest Digest(RunContext& run, std::string_view answer, std::string_view selector,
-                      std::string_view known_selector, const NameSet& names) {
-  TXmlDocument document;
-  document.Read(answer);  // a malformed answer simply leaves a smaller tree
-  run.os.files.Remove(kDumpFile);
+// True when `name` with the letters a to z made upper-case equals `upper`.
+bool EqualsUpper(std::string_view name, std::string_view upper) {
+  if (name.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
 
-  const bool keep = UPPER(selector) == known_selector;
-  const bool dump = run.settings.LDEBUG;
+// The digest of a document already read, in document order. With `only`,
+// an item is kept only when its name is also one of those; the dump (debug
+// mode) lists every named node either way. Without a run context nothing is
+// removed or written.
+ResponseDigest Digest(RunContext* run, const TXmlDocument& document, std::string_view selector,
+                      std::string_view known_selector, const NameSet& names,
+                      const std::span<const std::string_view>* only) {
+  if (run != nullptr) run->os.files.Remove(kDumpFile);
+
+  const bool dump = run != nullptr && run->settings.LDEBUG;
+  bool keep = UPPER(selector) == known_selector;
+  // The names that may be kept when the caller restricts them: those of
+  // `only` that the selector's set holds.
+  std::vector<std::string_view> wanted;
+  if (only != nullptr) {
+    for (std::string_view name : *only) {
+      if (names.count(name) != 0) wanted.push_back(name);
+    }
+    if (wanted.empty()) keep = false;
+  }
   ResponseDigest digest;
+  if (!keep && !dump) return digest;  // nothing to keep, nothing to write
+
   std::vector<std::optional<std::string>> dump_lines;
   std::string name;
-  for (const TXmlNode* node = document.FindFirst(); node != nullptr; node = document.FindNext()) {
+  for (const TXmlNode* node = document.oRoot()->NextInTree(); node != nullptr;
+       node = node->NextInTree()) {
     if (!node->HasName()) continue;
-    name.assign(Trimmed(node->cName()));
-    for (char& c : name) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string_view raw = Trimmed(node->cName());
+    bool kept = false;
+    if (only != nullptr) {
+      // A few names: compared in place, no upper-case copy unless needed.
+      if (keep) {
+        for (std::string_view wanted_name : wanted) {
+          if (EqualsUpper(raw, wanted_name)) {
+            kept = true;
+            break;
+          }
+        }
+      }
+      if (!kept && !dump) continue;
+      name.assign(raw);
+      for (char& c : name) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      }
+    } else {
+      name.assign(raw);
+      for (char& c : name) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      }
+      kept = keep && names.count(name) != 0;
+      if (!kept && !dump) continue;
     }
-    const bool kept = keep && names.count(name) != 0;
-    if (!kept && !dump) continue;
     ResponseItem item{name, ItemValueOf(node)};
     if (dump) {
       dump_lines.emplace_back(DumpLine(item));
       if (dump_lines.size() == kDumpBatch) {
-        WRITEFILE(run, kDumpFile, dump_lines);
+        WRITEFILE(*run, kDumpFile, dump_lines);
         dump_lines.clear();
       }
     }
     if (kept) digest.push_back(std::move(item));
   }
-  if (!dump_lines.empty()) WRITEFILE(run, kDumpFile, dump_lines);
+  if (!dump_lines.empty()) WRITEFILE(*run, kDumpFile, dump_lines);
   return digest;
+}
+
+ResponseDigest Digest(RunContext& run, std::string_view answer, std::string_view selector,
+                      std::string_view known_selector, const NameSet& names) {
+  TXmlDocument document;
+  document.Read(answer);  // a malformed answer simply leaves a smaller tree
+  return Digest(&run, document, selector, known_selector, names, nullptr);
 }
 
 }  // namespace
@@ -157,6 +209,23 @@ ResponseDigest LEERXML(RunContext& run, std::string_view answer, std::string_vie
 ResponseDigest LEERXMLREC(RunContext& run, std::string_view answer, std::string_view selector) {
   RoutineScope scope("LEERXMLREC");
   return Digest(run, answer, selector, "TODOS", ServiceNames());
+}
+
+ResponseDigest LEERXMLREC(RunContext& run, const TXmlDocument& document,
+                          std::string_view selector) {
+  RoutineScope scope("LEERXMLREC");
+  return Digest(&run, document, selector, "TODOS", ServiceNames(), nullptr);
+}
+
+ResponseDigest LEERXMLREC(RunContext& run, const TXmlDocument& document,
+                          std::string_view selector, std::span<const std::string_view> names) {
+  RoutineScope scope("LEERXMLREC");
+  return Digest(&run, document, selector, "TODOS", ServiceNames(), &names);
+}
+
+ResponseDigest DigestItems(const TXmlDocument& document, std::string_view selector) {
+  RoutineScope scope("LEERXMLREC");
+  return Digest(nullptr, document, selector, "TODOS", ServiceNames(), nullptr);
 }
 
 std::size_t FindItem(const ResponseDigest& digest, std::string_view name) {

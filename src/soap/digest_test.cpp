@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -348,6 +351,124 @@ TEST_F(DigestTest, TicketFaultAnswer) {
       {"FAULTCODE", "ns1:coe.alreadyAuthenticated"},
       {"FAULTSTRING", "El CEE ya posee un TA valido para el acceso al WSN solicitado"}};
   EXPECT_EQ(LEERXML(run, AsWsaaExchangeDelivers(Sample("loginCms.fault.xml")), "TA"), expected);
+}
+
+
+// ---------------------------------------------------------------- read once
+
+// Every answer a digest may see: each sample as it arrives and as the
+// exchange hands it over, plus broken and odd texts.
+std::vector<std::string> AnswersToDigest() {
+  std::vector<std::string> answers = {
+      "",
+      "Error;cRespuesta esta VACIO",
+      "<r><codigo>1</codigo><x>&;</x></r>",
+      "<r><codigo> 2024-05-21 </codigo><Descripcion>a&amp;b</Descripcion><codigo/></r>",
+      "<r><arrayErrores><codigo>1</codigo><x/><descripcion>d</descripcion></arrayErrores>"
+      "<token>t</token><sign>s</sign><fechaHoraEstado>2024-04-30T00:00:00.000-03:00"
+      "</fechaHoraEstado></r><open><codigo>9</codigo>",
+  };
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(VEZORAD_SAMPLES_DIR)) {
+    if (entry.path().extension() == ".xml") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_GE(files.size(), 20u);
+  for (const auto& path : files) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    answers.push_back(text.str());
+    answers.push_back(SplitTags(text.str()));
+  }
+  return answers;
+}
+
+ResponseDigest OnlyNamed(const ResponseDigest& digest, std::span<const std::string_view> names) {
+  ResponseDigest kept;
+  for (const ResponseItem& item : digest) {
+    if (std::find(names.begin(), names.end(), item.NAME) != names.end()) kept.push_back(item);
+  }
+  return kept;
+}
+
+// Reading the answer first and digesting the document gives what digesting
+// the text gives: the same items and the same dump, for every selector, in
+// debug mode and out of it, whether the document copied the text or took it
+// over.
+TEST_F(DigestTest, DigestOfADocumentEqualsDigestOfItsText) {
+  for (const std::string& answer : AnswersToDigest()) {
+    for (const bool debug : {false, true}) {
+      for (const std::string_view selector : {"TODOS", "todos", "TA", "OTRO"}) {
+        SCOPED_TRACE(answer.substr(0, 120) + " | debug " + std::to_string(debug) + " | " +
+                     std::string(selector));
+        settings.LDEBUG = debug;
+        fake.files.files["valores.txt"] = "an older digest\r\n";
+        const ResponseDigest from_text = LEERXMLREC(run, answer, selector);
+        const std::string dump_from_text = Dump();
+
+        TXmlDocument copied;
+        copied.Read(answer);
+        fake.files.files["valores.txt"] = "an older digest\r\n";
+        EXPECT_EQ(LEERXMLREC(run, copied, selector), from_text);
+        EXPECT_EQ(Dump(), dump_from_text);
+
+        TXmlDocument taken;
+        taken.ReadInPlace(std::string(answer));
+        fake.files.files["valores.txt"] = "an older digest\r\n";
+        EXPECT_EQ(LEERXMLREC(run, taken, selector), from_text);
+        EXPECT_EQ(Dump(), dump_from_text);
+      }
+    }
+  }
+}
+
+// Restricted to some names, the digest is the full one with only the items
+// of those names, in order; the dump stays the full one. DigestItems gives
+// the full items and leaves the dump alone.
+TEST_F(DigestTest, DigestRestrictedToNamesKeepsOnlyThoseItems) {
+  const std::vector<std::vector<std::string_view>> name_sets = {
+      {"ARRAYCOMPROBANTES", "ARRAYERRORES", "ARRAYERRORESFORMATO", "FAULTCODE"},
+      {"CODIGO", "DESCRIPCION"},
+      {"TOKEN", "FECHAHORAESTADO", "COMPROBANTE"},
+      {},
+      {"codigo", "NOSUCHNAME", "ESANULACION"},  // none of them is ever kept
+  };
+  for (const std::string& answer : AnswersToDigest()) {
+    TXmlDocument document;
+    document.Read(answer);
+    for (const bool debug : {false, true}) {
+      settings.LDEBUG = debug;
+      fake.files.files["valores.txt"] = "an older digest\r\n";
+      const ResponseDigest full = LEERXMLREC(run, document, "TODOS");
+      const std::string full_dump = Dump();
+      // The same items without touching the dump.
+      fake.files.files["valores.txt"] = "an older digest\r\n";
+      EXPECT_EQ(DigestItems(document, "TODOS"), full);
+      EXPECT_EQ(DigestItems(document, "todos"), full);
+      EXPECT_TRUE(DigestItems(document, "TA").empty());
+      EXPECT_EQ(Dump(), "an older digest\r\n");
+      for (const auto& names : name_sets) {
+        SCOPED_TRACE(answer.substr(0, 120) + " | debug " + std::to_string(debug) + " | " +
+                     std::to_string(names.size()) + " names");
+        fake.files.files["valores.txt"] = "an older digest\r\n";
+        EXPECT_EQ(LEERXMLREC(run, document, "TODOS", names), OnlyNamed(full, names));
+        EXPECT_EQ(Dump(), full_dump);
+        fake.files.files["valores.txt"] = "an older digest\r\n";
+        EXPECT_TRUE(LEERXMLREC(run, document, "TA", names).empty());
+        EXPECT_EQ(Dump(), full_dump);
+
+      }
+    }
+  }
+}
+
+TEST_F(DigestTest, RestrictedDigestOfAVoucherList) {
+  TXmlDocument document;
+  document.Read(Sample("consultarComprobantes.ok.xml"));
+  const std::vector<std::string_view> names = {"ARRAYCOMPROBANTES", "ARRAYERRORES", "FAULTCODE"};
+  const ResponseDigest expected = {{"ARRAYCOMPROBANTES", ""}};
+  EXPECT_EQ(LEERXMLREC(run, document, "TODOS", names), expected);
 }
 
 }  // namespace

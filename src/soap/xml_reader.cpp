@@ -129,7 +129,10 @@ struct XmlAttributeStore {
 struct TXmlDocument::Impl {
   TXmlNode root;
   NodeArena arena;
-  std::vector<std::unique_ptr<char[]>> buffers;
+  std::vector<std::unique_ptr<char[]>> buffers;      // copies of texts read
+  std::vector<std::unique_ptr<std::string>> texts;   // texts taken over
+  // One reading pass over [begin, end), with a NUL byte at `end`.
+  int ReadBuffer(char* begin, char* end);
   XmlAttributeStore attributes;
   // The scan of the last FindFirst.
   bool scan_started = false;
@@ -157,59 +160,66 @@ struct TXmlDocument::Impl {
 // as soon as their start tag is complete (nothing else can be appended to
 // that parent while they are open); on an error the one open top-level
 // element, which is then the document node's last child, is cut off with all
-// it holds.
+// it holds. Nodes are only ever appended to the element open last (or the
+// document node), so the last child of each open element is kept on a stack
+// here rather than in every node.
 struct XmlReadPass {
   TXmlNode* root;
   NodeArena& arena;
   XmlAttributeStore& attributes;
   char* const begin;
   char* const end;
+  // lasts[0]: the document node's last child; then one entry per open
+  // element, innermost last.
+  std::vector<TXmlNode*> lasts;
 
-  static void Append(TXmlNode* parent, TXmlNode* node) {
-    node->parent_ = parent;
-    node->depth_ = parent->depth_ + 1;
-    if (TXmlNode* first = parent->child_) {
-      TXmlNode* last = first->prev_;
-      last->next_ = node;
-      node->prev_ = last;
-      first->prev_ = node;
-    } else {
-      parent->child_ = node;
-      node->prev_ = node;
-    }
+  XmlReadPass(TXmlNode* root_node, NodeArena& node_arena, XmlAttributeStore& store,
+              char* text_begin, char* text_end)
+      : root(root_node), arena(node_arena), attributes(store), begin(text_begin), end(text_end) {
+    TXmlNode* last = root->child_;
+    while (last != nullptr && last->next_ != nullptr) last = last->next_;
+    lasts.reserve(64);
+    lasts.push_back(last);
   }
 
-  static void Unlink(TXmlNode* parent, TXmlNode* node) {
-    TXmlNode* first = parent->child_;
-    if (node == first) {
-      if (node->next_ != nullptr) {
-        node->next_->prev_ = first->prev_;
-        parent->child_ = node->next_;
-      } else {
-        parent->child_ = nullptr;
-      }
+  // Appends to the element open last (or the document node).
+  void Append(TXmlNode* parent, TXmlNode* node) {
+    node->parent_ = parent;
+    TXmlNode*& last = lasts.back();
+    if (last != nullptr) {
+      last->next_ = node;
     } else {
-      node->prev_->next_ = node->next_;
-      if (node->next_ != nullptr) {
-        node->next_->prev_ = node->prev_;
-      } else {
-        first->prev_ = node->prev_;
-      }
+      parent->child_ = node;
+    }
+    last = node;
+  }
+
+  // Removes `node` from its parent's children; `before` is its previous
+  // sibling, nullptr for a first child.
+  static void Unlink(TXmlNode* parent, TXmlNode* before, TXmlNode* node) {
+    if (before == nullptr) {
+      parent->child_ = node->next_;
+    } else {
+      before->next_ = node->next_;
     }
     node->parent_ = nullptr;
     node->next_ = nullptr;
-    node->prev_ = nullptr;
   }
 
-  // Text folding: a single text child becomes the element's data.
+  // Text folding: a single text child becomes the element's data. Runs as
+  // the element closes, so its entry on the stack needs no update.
   void Fold(TXmlNode* element) {
     if ((element->flags_ & (kOneTextChild | kManyTextChildren)) != kOneTextChild) return;
+    TXmlNode* before = nullptr;
     TXmlNode* text = element->child_;
-    while (text->type_ != kXmlText) text = text->next_;
-    element->data_ = text->data_;
+    while (text->type_ != kXmlText) {
+      before = text;
+      text = text->next_;
+    }
+    element->data_offset_ = static_cast<unsigned>(text->text_ - element->text_);
     element->data_len_ = text->data_len_;
     element->flags_ |= kHasData;
-    Unlink(element, text);
+    Unlink(element, before, text);
     arena.Recycle(text);
   }
 
@@ -217,21 +227,31 @@ struct XmlReadPass {
     TXmlNode* node = arena.New();
     node->type_ = static_cast<unsigned char>(type);
     if (name != nullptr) {
-      node->name_ = name;
+      node->text_ = name;
       node->name_len_ = static_cast<unsigned>(name_end - name);
       node->flags_ |= kHasName;
     }
     return node;
   }
 
+  // The data of a named node always lies after its name.
   static void SetData(TXmlNode* node, const char* data, const char* data_end) {
-    node->data_ = data;
+    if ((node->flags_ & kHasName) != 0) {
+      node->data_offset_ = static_cast<unsigned>(data - node->text_);
+    } else {
+      node->text_ = data;
+    }
     node->data_len_ = static_cast<unsigned>(data_end - data);
     node->flags_ |= kHasData;
   }
 
   int Fail(TXmlNode* parent) {
-    if (parent != root) Unlink(root, root->child_->prev_);
+    if (parent != root) {
+      TXmlNode* open = lasts.front();
+      TXmlNode* before = nullptr;
+      for (TXmlNode* node = root->child_; node != open; node = node->next_) before = node;
+      Unlink(root, before, open);
+    }
     return 5;
   }
 
@@ -349,19 +369,23 @@ struct XmlReadPass {
           list->emplace_back(std::string(attribute, attribute_end), DecodeAttribute(value, close));
         }
         Append(parent, element);
-        if (open) parent = element;
+        if (open) {
+          parent = element;
+          lasts.push_back(nullptr);
+        }
       } else if (c == '/') {
         // End tag: exactly the current parent's name, then '>'.
         ++p;
         if (parent == root) return Fail(parent);
         const std::size_t n = parent->name_len_;
-        if (static_cast<std::size_t>(end - p) <= n || std::memcmp(p, parent->name_, n) != 0 ||
+        if (static_cast<std::size_t>(end - p) <= n || std::memcmp(p, parent->text_, n) != 0 ||
             p[n] != '>') {
           return Fail(parent);
         }
         p += n + 1;
         Fold(parent);
         parent = parent->parent_;
+        lasts.pop_back();
       } else if (c == '?') {
         // Processing instruction; the end of input completes it.
         ++p;
@@ -418,14 +442,17 @@ struct XmlReadPass {
 
 // ---------------------------------------------------------------- TXmlNode
 
+// A long answer holds about one node per 40 bytes of text.
+static_assert(sizeof(TXmlNode) <= 48);
+
 int TXmlNode::nType() const { return type_; }
 bool TXmlNode::HasName() const { return (flags_ & kHasName) != 0; }
 std::string_view TXmlNode::cName() const {
-  return HasName() ? std::string_view(name_, name_len_) : std::string_view();
+  return HasName() ? std::string_view(text_, name_len_) : std::string_view();
 }
 bool TXmlNode::HasData() const { return (flags_ & kHasData) != 0; }
 std::string_view TXmlNode::cData() const {
-  return HasData() ? std::string_view(data_, data_len_) : std::string_view();
+  return HasData() ? std::string_view(text_ + data_offset_, data_len_) : std::string_view();
 }
 
 const std::vector<std::pair<std::string, std::string>>& TXmlNode::aAttributes() const {
@@ -433,7 +460,7 @@ const std::vector<std::pair<std::string, std::string>>& TXmlNode::aAttributes() 
   if ((flags_ & kHasAttributes) == 0) return kNone;
   const TXmlNode* top = this;
   while (top->parent_ != nullptr) top = top->parent_;
-  const auto* store = reinterpret_cast<const XmlAttributeStore*>(top->data_);
+  const auto* store = reinterpret_cast<const XmlAttributeStore*>(top->text_);
   if (store == nullptr) return kNone;
   const auto found = store->lists.find(this);
   return found == store->lists.end() ? kNone : found->second;
@@ -442,7 +469,9 @@ const std::vector<std::pair<std::string, std::string>>& TXmlNode::aAttributes() 
 const TXmlNode* TXmlNode::oNext() const { return next_; }
 const TXmlNode* TXmlNode::oPrev() const {
   if (parent_ == nullptr || parent_->child_ == this) return nullptr;
-  return prev_;
+  const TXmlNode* before = parent_->child_;
+  while (before->next_ != this) before = before->next_;
+  return before;
 }
 const TXmlNode* TXmlNode::oParent() const { return parent_; }
 const TXmlNode* TXmlNode::oChild() const { return child_; }
@@ -455,16 +484,25 @@ const TXmlNode* TXmlNode::NextInTree() const {
   return nullptr;
 }
 
-int TXmlNode::Depth() const { return depth_; }
+int TXmlNode::Depth() const {
+  int depth = 0;
+  for (const TXmlNode* up = parent_; up != nullptr; up = up->parent_) ++depth;
+  return depth;
+}
 
 // ---------------------------------------------------------------- TXmlDocument
 
 TXmlDocument::TXmlDocument() : impl_(std::make_unique<Impl>()) {
   impl_->root.type_ = kXmlDocument;
-  impl_->root.data_ = reinterpret_cast<const char*>(&impl_->attributes);
+  impl_->root.text_ = reinterpret_cast<const char*>(&impl_->attributes);
 }
 
 TXmlDocument::~TXmlDocument() = default;
+
+int TXmlDocument::Impl::ReadBuffer(char* begin, char* end) {
+  XmlReadPass pass(&root, arena, attributes, begin, end);
+  return pass.Run();
+}
 
 int TXmlDocument::Read(std::string_view text) {
   if (text.size() >= std::numeric_limits<unsigned>::max()) return 5;
@@ -473,8 +511,18 @@ int TXmlDocument::Read(std::string_view text) {
   buffer[text.size()] = '\0';
   char* begin = buffer.get();
   impl_->buffers.push_back(std::move(buffer));
-  XmlReadPass pass{&impl_->root, impl_->arena, impl_->attributes, begin, begin + text.size()};
-  return pass.Run();
+  return impl_->ReadBuffer(begin, begin + text.size());
+}
+
+int TXmlDocument::ReadInPlace(std::string&& text) {
+  if (text.size() >= std::numeric_limits<unsigned>::max()) return 5;
+  // A string always holds a NUL byte after its last character, which is the
+  // end mark the pass needs; the pass writes only before it.
+  auto owned = std::make_unique<std::string>(std::move(text));
+  char* begin = owned->data();
+  char* end = begin + owned->size();
+  impl_->texts.push_back(std::move(owned));
+  return impl_->ReadBuffer(begin, end);
 }
 
 const TXmlNode* TXmlDocument::oRoot() const { return &impl_->root; }
@@ -516,13 +564,17 @@ const TXmlNode* TXmlDocument::FindNext() { return impl_->Walk(); }
 
 // ---------------------------------------------------------------- TXmlIterator
 
-TXmlIterator::TXmlIterator(const TXmlNode* top)
-    : top_(top), node_(top), top_level_(top != nullptr ? top->Depth() : 0), done_(top == nullptr) {}
+TXmlIterator::TXmlIterator(const TXmlNode* top) : top_(top), node_(top), done_(top == nullptr) {}
 
+// The next node in document order, as long as it lies below `top_`: a child,
+// else the next sibling of the node or of the nearest ancestor below `top_`.
 const TXmlNode* TXmlIterator::Next() {
   if (done_) return nullptr;
-  const TXmlNode* next = node_->NextInTree();
-  if (next == nullptr || next->Depth() <= top_level_) {
+  const TXmlNode* next = node_->oChild();
+  for (const TXmlNode* node = node_; next == nullptr && node != top_; node = node->oParent()) {
+    next = node->oNext();
+  }
+  if (next == nullptr) {
     done_ = true;
     return nullptr;
   }

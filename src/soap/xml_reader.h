@@ -37,25 +37,27 @@ class TXmlNode {
   // First child, else next sibling, else the next sibling of the nearest
   // ancestor that has one, else nullptr.
   const TXmlNode* NextInTree() const;
-  // Number of ancestors: 0 for the document node.
+  // Number of ancestors: 0 for the document node (counted on each call).
   int Depth() const;
 
  private:
   // Nodes live in their document's arena; names and texts are views into the
-  // document's own copy of the text read. The last child is reached through
-  // the first child's `prev_` (a ring), so `oPrev()` of a first child is
-  // absent. Filled only by the reader (xml_reader.cpp).
+  // document's own text. A node is kept to 48 bytes, since a long answer has
+  // about one node per 40 bytes of text: one pointer to the node's text (its
+  // name when it has one, else its data) with the data at an offset from it
+  // (data always follows the name, and a text read is below 4 GiB), and no
+  // back or depth links (oPrev() and Depth() walk instead; the reader keeps
+  // the last child of each open element while it reads). Filled only by the
+  // reader (xml_reader.cpp).
   friend class TXmlDocument;
   friend struct XmlReadPass;
-  const char* name_ = nullptr;
-  const char* data_ = nullptr;     // the document node keeps its owner here
-  unsigned name_len_ = 0;
-  unsigned data_len_ = 0;
+  const char* text_ = nullptr;     // the document node keeps its owner here
   TXmlNode* parent_ = nullptr;
   TXmlNode* child_ = nullptr;
   TXmlNode* next_ = nullptr;
-  TXmlNode* prev_ = nullptr;
-  int depth_ = 0;
+  unsigned name_len_ = 0;
+  unsigned data_offset_ = 0;       // the data starts at text_ + data_offset_
+  unsigned data_len_ = 0;
   unsigned char type_ = kXmlDocument;
   unsigned char flags_ = 0;
 };
@@ -72,6 +74,10 @@ class TXmlDocument {
   // text is copied: the tree does not depend on it afterwards. A text of
   // 4 GiB or more is refused as an error with nothing read.
   int Read(std::string_view text);
+  // The same reading, the same tree and the same result, without the copy:
+  // the document takes the text over and reads it in place (a long answer is
+  // then held once). A refused text is left to the caller untouched.
+  int ReadInPlace(std::string&& text);
   const TXmlNode* oRoot() const;
   // Starts a new document-order scan; with a name, a node matches when its
   // name equals the name requested or is a leading part of it.
@@ -95,7 +101,6 @@ class TXmlIterator {
  private:
   const TXmlNode* top_;
   const TXmlNode* node_;
-  int top_level_;
   bool done_ = false;
 };
 

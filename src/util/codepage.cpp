@@ -6,6 +6,7 @@
 #include "util/codepage.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace vezorad {
 namespace {
@@ -55,17 +56,33 @@ std::string Cp1252ToUtf8(std::string_view text) {
 }
 
 std::string Utf8ToCp1252(std::string_view text) {
+  // Every sequence gives at most one byte, so the result never outgrows the
+  // text: it is written through a pointer into a buffer of the text's size
+  // and cut to length once at the end.
   std::string out;
-  out.reserve(text.size());
+  out.resize(text.size());
+  char* const first = out.data();
+  char* write = first;
+  const char* const in = text.data();
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
+    // A run of ASCII bytes is copied as it stands, eight bytes at a time.
+    std::size_t run = i;
+    while (run + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, in + run, 8);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+      run += 8;
     }
+    while (run < n && static_cast<unsigned char>(in[run]) < 0x80) ++run;
+    if (run != i) {
+      std::memcpy(write, in + i, run - i);
+      write += run - i;
+      i = run;
+      if (i == n) break;
+    }
+    const auto lead = static_cast<unsigned char>(text[i]);
     // Length and the range of the second byte of a well-formed sequence:
     // this refuses overlong forms, surrogates and code points past U+10FFFF.
     int length = 0;
@@ -85,7 +102,7 @@ std::string Utf8ToCp1252(std::string_view text) {
       if (lead == 0xF0) low = 0x90;
       if (lead == 0xF4) high = 0x8F;
     } else {  // a stray continuation byte or an impossible lead byte
-      out += '?';
+      *write++ = '?';
       ++i;
       continue;
     }
@@ -102,9 +119,10 @@ std::string Utf8ToCp1252(std::string_view text) {
       ++j;
       ++taken;
     }
-    out += taken == length ? CodePointToByte(cp) : '?';
+    *write++ = taken == length ? CodePointToByte(cp) : '?';
     i = j;
   }
+  out.resize(static_cast<std::size_t>(write - first));
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <mutex>
 #include <string_view>
@@ -32,8 +33,30 @@ struct ListDeleter {
 };
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
+// Largest announced length the body buffer is sized for in advance; a longer
+// (or false) announcement only means the buffer grows as data arrives.
+constexpr curl_off_t kLargestReservation = curl_off_t{256} << 20;
+
+// Where the body goes: the buffer, sized once from Content-Length (when the
+// answer announces one) before the first bytes are stored, so that a long
+// answer is not copied over and over while it grows.
+struct BodyTarget {
+  CURL* curl = nullptr;
+  std::string* body = nullptr;
+  bool sized = false;
+};
+
 size_t CollectBody(char* data, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
+  auto* into = static_cast<BodyTarget*>(target);
+  if (!into->sized) {
+    into->sized = true;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(into->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length > 0) {
+      into->body->reserve(static_cast<std::size_t>(std::min(length, kLargestReservation)));
+    }
+  }
+  into->body->append(data, size * count);
   return size * count;
 }
 
@@ -73,7 +96,9 @@ std::string CharsetOf(std::string_view content_type) {
 // Body bytes to 1252 by the declared charset: UTF-8 when none is declared or
 // the one declared is not known (a leading byte-order mark is dropped),
 // ISO-8859-1 and windows-1252 by their own tables.
-std::string DecodeBody(const std::string& bytes, std::string_view content_type) {
+// The raw bytes are consumed: they are released as soon as the converted
+// text exists, so a long answer is held twice only during its conversion.
+std::string DecodeBody(std::string bytes, std::string_view content_type) {
   const std::string charset = CharsetOf(content_type);
   if (charset == "windows-1252" || charset == "cp1252" || charset == "x-cp1252") return bytes;
   if (charset == "iso-8859-1" || charset == "iso8859-1" || charset == "iso_8859-1" ||
@@ -133,7 +158,8 @@ class CurlHttpClient : public HttpClient {
       if (!attempt.error.empty()) text += ": " + attempt.error;
       throw SendFailure(static_cast<int>(attempt.code), Utf8ToCp1252(text));
     }
-    return HttpResponse{attempt.status, DecodeBody(attempt.body, attempt.content_type)};
+    return HttpResponse{attempt.status,
+                        DecodeBody(std::move(attempt.body), attempt.content_type)};
   }
 
  private:
@@ -167,7 +193,8 @@ class CurlHttpClient : public HttpClient {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, config_.connect_timeout);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, config_.timeout);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CollectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &attempt.body);
+    BodyTarget target{curl, &attempt.body};
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
 
     attempt.code = curl_easy_perform(curl);
     attempt.error = error;
