@@ -99,8 +99,15 @@ std::string SPACE(long n) { return n <= 0 ? std::string() : std::string(static_c
 
 std::string STRTRAN(std::string_view t, std::string_view s, std::string_view r) {
   if (s.empty() || s.size() > t.size()) return std::string(t);
+  // Count first so the result is allocated once at its exact size: answers
+  // of tens of megabytes pass through here.
+  std::size_t matches = 0;
+  for (std::size_t pos = t.find(s); pos != std::string_view::npos; pos = t.find(s, pos + s.size())) {
+    ++matches;
+  }
+  if (matches == 0) return std::string(t);
   std::string out;
-  out.reserve(t.size());
+  out.reserve(t.size() - matches * s.size() + matches * r.size());
   std::size_t from = 0;
   for (;;) {
     const std::size_t pos = t.find(s, from);
