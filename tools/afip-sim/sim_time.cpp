@@ -72,7 +72,7 @@ std::optional<Day> parse_date(std::string_view t) {
 std::string format_date(Day dd) {
   int y, m, d;
   civil_from_day(dd, y, m, d);
-  char buf[16];
+  char buf[40];  // room for any int, so the date is never cut
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
   return buf;
 }
