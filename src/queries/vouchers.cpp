@@ -41,19 +41,20 @@ int FieldIndex(std::string_view upper_name) {
   return -1;
 }
 
-// The last value of each wanted name among the descendants of `array`.
+// The last value of each wanted name among the descendants of `array`; the
+// values are views into the document, which outlives the walk.
 template <std::size_t N>
-std::array<std::string, N> ReadArray(const TXmlNode* array,
-                                     const std::array<std::string_view, N>& names,
-                                     std::string& upper) {
-  std::array<std::string, N> values;
+std::array<std::string_view, N> ReadArray(const TXmlNode* array,
+                                          const std::array<std::string_view, N>& names,
+                                          std::string& upper) {
+  std::array<std::string_view, N> values;
   TXmlIterator nodes(array);
   for (const TXmlNode* node = nodes.Next(); node != nullptr; node = nodes.Next()) {
     if (!node->HasName()) continue;
     UpperInto(node->cName(), upper);
     for (std::size_t i = 0; i < N; ++i) {
       if (names[i] == upper) {
-        values[i] = NodeText(*node);
+        values[i] = node->cData();
         break;
       }
     }
@@ -66,9 +67,13 @@ constexpr std::array<std::string_view, 4> kOtherTaxNames = {"CODIGO", "DETALLE",
                                                             "IMPORTE"};
 
 template <std::size_t N>
-std::string TypedLine(std::string_view type, const std::array<std::string, N>& values) {
-  std::string line(type);
-  for (const std::string& value : values) line.append(",").append(value);
+std::string TypedLine(std::string_view type, const std::array<std::string_view, N>& values) {
+  std::size_t size = type.size() + N + sizeof(",filler");
+  for (std::string_view value : values) size += value.size();
+  std::string line;
+  line.reserve(size);
+  line.append(type);
+  for (std::string_view value : values) line.append(",").append(value);
   return line;
 }
 
@@ -82,14 +87,14 @@ void WalkVouchers(RunContext& run, TXmlDocument& document) {
   LineSink sink(run, OutputPath(run, kResultFile));
 
   BodyScan scan(document);
-  std::array<std::string, kFields.size()> fields;
-  std::optional<std::array<std::string, 3>> iva;
-  std::optional<std::array<std::string, 4>> other_taxes;
+  std::array<std::string_view, kFields.size()> fields;
+  std::optional<std::array<std::string_view, 3>> iva;
+  std::optional<std::array<std::string_view, 4>> other_taxes;
   std::string upper;
   std::string inner_upper;
   for (const TXmlNode* voucher = scan.First("comprobante"); voucher != nullptr;
        voucher = scan.Next()) {
-    for (std::string& field : fields) field.clear();
+    fields.fill({});
     iva.reset();
     other_taxes.reset();
     TXmlIterator nodes(voucher);
@@ -98,7 +103,7 @@ void WalkVouchers(RunContext& run, TXmlDocument& document) {
       UpperInto(node->cName(), upper);
       const int index = FieldIndex(upper);
       if (index >= 0) {
-        fields[static_cast<std::size_t>(index)] = NodeText(*node);
+        fields[static_cast<std::size_t>(index)] = node->cData();
       } else if (upper == "ARRAYSUBTOTALESIVA") {
         iva = ReadArray(node, kIvaNames, inner_upper);
       } else if (upper == "ARRAYOTROSTRIBUTOS") {
