@@ -104,14 +104,7 @@ FlagList CONSULTARCUENTA(RunContext& run, const std::string& cuit, const std::st
 
   std::optional<Answer> answer = RunExchange(run, common, "consultarCtaCteRequest", body);
   if (!answer) return {};
-  if (FindItem(answer->digest, "CTACTE") != 0) {
-    ResponseDigest().swap(answer->digest);  // not needed by the walk
-    DETALLECUENTA(run, answer->response);
-  } else if (FindItem(answer->digest, "ARRAYOBSERVACIONES") != 0) {
-    ReportObservation(run, answer->digest);
-  } else {
-    ReportUnexpectedAnswer(run);
-  }
+  ReadListAnswer(run, *answer, "CTACTE", "ARRAYOBSERVACIONES", &DETALLECUENTA);
   return {};
 }
 

@@ -98,14 +98,7 @@ FlagList CONSULTARCTASCTES(RunContext& run, const std::string& cuit,
 
   std::optional<Answer> answer = RunExchange(run, common, "consultarCtasCtesRequest", body);
   if (!answer) return {};
-  if (FindItem(answer->digest, "ARRAYINFOSCTACTE") != 0) {
-    ResponseDigest().swap(answer->digest);  // not needed by the walk
-    DETALLECTASCTES(run, answer->response);
-  } else if (FindItem(answer->digest, "ARRAYOBSERVACIONES") != 0) {
-    ReportObservation(run, answer->digest);
-  } else {
-    ReportUnexpectedAnswer(run);
-  }
+  ReadListAnswer(run, *answer, "ARRAYINFOSCTACTE", "ARRAYOBSERVACIONES", &DETALLECTASCTES);
   return {};
 }
 

@@ -204,6 +204,19 @@ void ReportUnexpectedAnswer(RunContext& run) {
   WRITEFILE(run, run.settings.CFILEERROR, kUnexpectedAnswer);
 }
 
+void ReadListAnswer(RunContext& run, Answer& answer, std::string_view result_marker,
+                    std::string_view observation_marker,
+                    void (*walk)(RunContext& run, std::string_view response)) {
+  if (FindItem(answer.digest, result_marker) != 0) {
+    ResponseDigest().swap(answer.digest);
+    walk(run, answer.response);
+  } else if (FindItem(answer.digest, observation_marker) != 0) {
+    ReportObservation(run, answer.digest);
+  } else {
+    ReportUnexpectedAnswer(run);
+  }
+}
+
 LineSink::LineSink(RunContext& run, std::string path) : run_(run), path_(std::move(path)) {}
 
 LineSink::~LineSink() { Flush(); }

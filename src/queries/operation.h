@@ -100,6 +100,15 @@ void ReportObservation(RunContext& run, const ResponseDigest& digest);
 // always the error-file line, so that a silent run leaves a trace.
 void ReportUnexpectedAnswer(RunContext& run);
 
+// Steps 11 to 13 of a list query whose lines are read from the answer's XML:
+// when the digest holds `result_marker`, `walk` reads the answer text (the
+// digest is released first, the walk does not need it); otherwise an
+// observation under `observation_marker` is reported, and failing that the
+// answer is reported as unexpected.
+void ReadListAnswer(RunContext& run, Answer& answer, std::string_view result_marker,
+                    std::string_view observation_marker,
+                    void (*walk)(RunContext& run, std::string_view response));
+
 // Appends lines to one result file through WRITEFILE in batches; the file
 // holds every line, in order, once Flush (or the destructor) has run.
 class LineSink {
