@@ -34,9 +34,11 @@ constexpr std::array<std::string_view, 26> kFields = {
     "INFOAGDTPOCLTV",  "CBUDEPAGO",
 };
 
-int FieldIndex(std::string_view upper_name) {
+// Index in ACAMPOS of the field a node name fills (compared upper-cased), or
+// -1 when it fills none.
+int FieldIndex(std::string_view name) {
   for (std::size_t i = 0; i < kFields.size(); ++i) {
-    if (kFields[i] == upper_name) return static_cast<int>(i);
+    if (UpperNameIs(name, kFields[i])) return static_cast<int>(i);
   }
   return -1;
 }
@@ -45,15 +47,13 @@ int FieldIndex(std::string_view upper_name) {
 // values are views into the document, which outlives the walk.
 template <std::size_t N>
 std::array<std::string_view, N> ReadArray(const TXmlNode* array,
-                                          const std::array<std::string_view, N>& names,
-                                          std::string& upper) {
+                                          const std::array<std::string_view, N>& names) {
   std::array<std::string_view, N> values;
   TXmlIterator nodes(array);
   for (const TXmlNode* node = nodes.Next(); node != nullptr; node = nodes.Next()) {
     if (!node->HasName()) continue;
-    UpperInto(node->cName(), upper);
     for (std::size_t i = 0; i < N; ++i) {
-      if (names[i] == upper) {
+      if (UpperNameIs(node->cName(), names[i])) {
         values[i] = node->cData();
         break;
       }
@@ -90,8 +90,6 @@ void WalkVouchers(RunContext& run, TXmlDocument& document) {
   std::array<std::string_view, kFields.size()> fields;
   std::optional<std::array<std::string_view, 3>> iva;
   std::optional<std::array<std::string_view, 4>> other_taxes;
-  std::string upper;
-  std::string inner_upper;
   for (const TXmlNode* voucher = scan.First("comprobante"); voucher != nullptr;
        voucher = scan.Next()) {
     fields.fill({});
@@ -100,14 +98,14 @@ void WalkVouchers(RunContext& run, TXmlDocument& document) {
     TXmlIterator nodes(voucher);
     for (const TXmlNode* node = nodes.Next(); node != nullptr; node = nodes.Next()) {
       if (!node->HasName()) continue;
-      UpperInto(node->cName(), upper);
-      const int index = FieldIndex(upper);
+      const std::string_view name = node->cName();
+      const int index = FieldIndex(name);
       if (index >= 0) {
         fields[static_cast<std::size_t>(index)] = node->cData();
-      } else if (upper == "ARRAYSUBTOTALESIVA") {
-        iva = ReadArray(node, kIvaNames, inner_upper);
-      } else if (upper == "ARRAYOTROSTRIBUTOS") {
-        other_taxes = ReadArray(node, kOtherTaxNames, inner_upper);
+      } else if (UpperNameIs(name, "ARRAYSUBTOTALESIVA")) {
+        iva = ReadArray(node, kIvaNames);
+      } else if (UpperNameIs(name, "ARRAYOTROSTRIBUTOS")) {
+        other_taxes = ReadArray(node, kOtherTaxNames);
       }
     }
     std::string line = TypedLine("1", fields);

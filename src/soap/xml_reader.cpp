@@ -151,7 +151,9 @@ struct TXmlDocument::Impl {
     if (!scan_named) return true;
     if (!node->HasName()) return false;
     const std::string_view name = node->cName();
+    // The first byte decides most nodes before any memcmp call.
     return name.size() <= scan_name.size() &&
+           (name.empty() || name[0] == scan_name[0]) &&
            std::memcmp(name.data(), scan_name.data(), name.size()) == 0;
   }
 };
