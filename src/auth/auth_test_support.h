@@ -111,6 +111,18 @@ class AuthTest : public ::testing::Test {
     };
   }
 
+  // The connection values of the testing environment, as CONEXIONWS sets
+  // them, and the certificate and key already extracted, so that a ticket
+  // request goes straight to signing.
+  void PrepareTicketRequest() {
+    settings.CWSAAURL = "https://127.0.0.1:8443/ws/services/LoginCms";
+    settings.CDESTINATIONDN = "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239";
+    settings.CSERVICIOWEB = "wsfecred";
+    settings.CIDUNICO = "8992896136";
+    fake.files.files["in/20111111112_test.crt"] = kCertBlock + "\r\n";
+    fake.files.files["in/20111111112_test.key"] = kKeyBlock + "\r\n";
+  }
+
   platform::ProcessResult Openssl(const platform::RecordedProcess& p) {
     if (p.argv.size() > 1 && p.argv[1] == "pkcs12") {
       const bool legacy = std::find(p.argv.begin(), p.argv.end(), "-legacy") != p.argv.end();

@@ -93,12 +93,7 @@ TEST(TicketTextTest, TokenAndSignAreMasked) {
 class TicketCacheTest : public AuthTest {
  protected:
   TicketCacheTest() {
-    settings.CWSAAURL = "https://127.0.0.1:8443/ws/services/LoginCms";
-    settings.CDESTINATIONDN = "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239";
-    settings.CSERVICIOWEB = "wsfecred";
-    settings.CIDUNICO = "8992896136";
-    fake.files.files["in/20111111112_test.crt"] = kCertBlock + "\r\n";
-    fake.files.files["in/20111111112_test.key"] = kKeyBlock + "\r\n";
+    PrepareTicketRequest();
     fake.system.now = {2026, 12, 13, 12, 0, 0, 0, kArgentina};
   }
 

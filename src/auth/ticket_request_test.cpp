@@ -64,12 +64,7 @@ TEST(Base64Test, StandardAlphabetWithPaddingOnOneLine) {
 class TicketRequestTest : public AuthTest {
  protected:
   TicketRequestTest() {
-    settings.CWSAAURL = "https://127.0.0.1:8443/ws/services/LoginCms";
-    settings.CDESTINATIONDN = "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239";
-    settings.CSERVICIOWEB = "wsfecred";
-    settings.CIDUNICO = "8992896136";
-    fake.files.files["in/20111111112_test.crt"] = kCertBlock + "\r\n";
-    fake.files.files["in/20111111112_test.key"] = kKeyBlock + "\r\n";
+    PrepareTicketRequest();
     fake.system.http_responses.push_back(
         HttpResponse{200, "<a>&lt;b&gt;x&amp;amp;y&lt;/b&gt;</a>"});
   }
