@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "util/codepage.h"
+#include "util/utf8_stream.h"
 
 namespace vezorad::platform {
 namespace {
@@ -36,29 +37,6 @@ using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 // Largest announced length the body buffer is sized for in advance; a longer
 // (or false) announcement only means the buffer grows as data arrives.
 constexpr curl_off_t kLargestReservation = curl_off_t{256} << 20;
-
-// Where the body goes: the buffer, sized once from Content-Length (when the
-// answer announces one) before the first bytes are stored, so that a long
-// answer is not copied over and over while it grows.
-struct BodyTarget {
-  CURL* curl = nullptr;
-  std::string* body = nullptr;
-  bool sized = false;
-};
-
-size_t CollectBody(char* data, size_t size, size_t count, void* target) {
-  auto* into = static_cast<BodyTarget*>(target);
-  if (!into->sized) {
-    into->sized = true;
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(into->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-        length > 0) {
-      into->body->reserve(static_cast<std::size_t>(std::min(length, kLargestReservation)));
-    }
-  }
-  into->body->append(data, size * count);
-  return size * count;
-}
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -93,21 +71,65 @@ std::string CharsetOf(std::string_view content_type) {
   return {};
 }
 
-// Body bytes to 1252 by the declared charset: UTF-8 when none is declared or
-// the one declared is not known (a leading byte-order mark is dropped),
-// ISO-8859-1 and windows-1252 by their own tables.
-// The raw bytes are consumed: they are released as soon as the converted
-// text exists, so a long answer is held twice only during its conversion.
-std::string DecodeBody(std::string bytes, std::string_view content_type) {
+// How the body's bytes become 1252, chosen by the declared charset: UTF-8
+// when none is declared or the one declared is not known (a leading
+// byte-order mark is dropped), ISO-8859-1 and windows-1252 by their own
+// tables.
+enum class BodyCharset { kUtf8, kLatin1, kCp1252 };
+
+BodyCharset CharsetKind(std::string_view content_type) {
   const std::string charset = CharsetOf(content_type);
-  if (charset == "windows-1252" || charset == "cp1252" || charset == "x-cp1252") return bytes;
+  if (charset == "windows-1252" || charset == "cp1252" || charset == "x-cp1252") {
+    return BodyCharset::kCp1252;
+  }
   if (charset == "iso-8859-1" || charset == "iso8859-1" || charset == "iso_8859-1" ||
       charset == "latin1" || charset == "latin-1" || charset == "l1") {
-    return Latin1ToCp1252(bytes);
+    return BodyCharset::kLatin1;
   }
-  std::string_view utf8 = bytes;
-  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
-  return Utf8ToCp1252(utf8);
+  return BodyCharset::kUtf8;
+}
+
+// Where the body goes: converted to 1252 piece by piece as it arrives, so
+// that a long answer is converted while it downloads and its raw bytes are
+// never held whole. The buffer is sized once from Content-Length when the
+// answer announces one. The charset is known at the first piece: curl has
+// read the headers by then.
+struct BodyTarget {
+  CURL* curl = nullptr;
+  std::string* body = nullptr;
+  bool started = false;
+  BodyCharset charset = BodyCharset::kUtf8;
+  Utf8ToCp1252Stream utf8{/*drop_leading_bom=*/true};
+
+  void Start() {
+    started = true;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length > 0) {
+      body->reserve(static_cast<std::size_t>(std::min(length, kLargestReservation)));
+    }
+    char* type = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+    charset = CharsetKind(type != nullptr ? type : "");
+  }
+
+  void Add(std::string_view bytes) {
+    if (!started) Start();
+    switch (charset) {
+      case BodyCharset::kCp1252: body->append(bytes); break;
+      case BodyCharset::kLatin1: body->append(Latin1ToCp1252(bytes)); break;
+      case BodyCharset::kUtf8: utf8.Append(bytes, *body); break;
+    }
+  }
+
+  void Finish() {
+    if (started && charset == BodyCharset::kUtf8) utf8.Finish(*body);
+  }
+};
+
+size_t CollectBody(char* data, size_t size, size_t count, void* target) {
+  static_cast<BodyTarget*>(target)->Add(std::string_view(data, size * count));
+  return size * count;
 }
 
 // One header line as curl takes it. A name given with a trailing colon goes
@@ -124,8 +146,7 @@ struct Attempt {
   CURLcode code = CURLE_OK;
   std::string error;         // curl's error buffer
   long status = 0;
-  std::string body;          // raw bytes as received
-  std::string content_type;  // empty when the answer declared none
+  std::string body;          // converted to 1252 as it arrived
 };
 
 class CurlHttpClient : public HttpClient {
@@ -158,8 +179,7 @@ class CurlHttpClient : public HttpClient {
       if (!attempt.error.empty()) text += ": " + attempt.error;
       throw SendFailure(static_cast<int>(attempt.code), Utf8ToCp1252(text));
     }
-    return HttpResponse{attempt.status,
-                        DecodeBody(std::move(attempt.body), attempt.content_type)};
+    return HttpResponse{attempt.status, std::move(attempt.body)};
   }
 
  private:
@@ -199,10 +219,8 @@ class CurlHttpClient : public HttpClient {
     attempt.code = curl_easy_perform(curl);
     attempt.error = error;
     if (attempt.code == CURLE_OK) {
+      target.Finish();
       curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &attempt.status);
-      char* type = nullptr;
-      curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
-      if (type != nullptr) attempt.content_type = type;
     }
     // The buffer dies with this frame; curl must not keep pointing at it.
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
