@@ -34,11 +34,30 @@ constexpr std::array<std::string_view, 26> kFields = {
     "INFOAGDTPOCLTV",  "CBUDEPAGO",
 };
 
+// The ACAMPOS indexes grouped by name length, so that a node name is compared
+// only with the few fields of its own length.
+constexpr std::size_t kLongestField = 32;
+struct FieldsByLength {
+  std::array<std::array<signed char, 6>, kLongestField + 1> index{};
+  constexpr FieldsByLength() {
+    for (auto& bucket : index) bucket.fill(-1);
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
+      auto& bucket = index[kFields[i].size()];
+      std::size_t slot = 0;
+      while (bucket[slot] >= 0) ++slot;  // a seventh field of one length fails to compile
+      bucket[slot] = static_cast<signed char>(i);
+    }
+  }
+};
+constexpr FieldsByLength kFieldsByLength;
+
 // Index in ACAMPOS of the field a node name fills (compared upper-cased), or
 // -1 when it fills none.
 int FieldIndex(std::string_view name) {
-  for (std::size_t i = 0; i < kFields.size(); ++i) {
-    if (UpperNameIs(name, kFields[i])) return static_cast<int>(i);
+  if (name.size() > kLongestField) return -1;
+  for (signed char i : kFieldsByLength.index[name.size()]) {
+    if (i < 0) break;
+    if (UpperNameIs(name, kFields[static_cast<std::size_t>(i)])) return i;
   }
   return -1;
 }
