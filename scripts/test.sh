@@ -13,7 +13,10 @@ rm -rf build build-sanitize
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
-(cd build && ctest --output-on-failure -j"$jobs")
+(cd build && ctest --output-on-failure -j"$jobs" -LE e2e)
+# The end-to-end tests start servers, a virtual display and the real program;
+# one at a time, so that no test's timing depends on what else runs.
+(cd build && ctest --output-on-failure -j1 -L e2e)
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVEZORAD_SANITIZE=ON
 cmake --build build-sanitize -j"$jobs"
