@@ -19,11 +19,4 @@ void FieldDump::Add(std::string_view upper_name, const TXmlNode& node) {
   sink_.Add(std::move(line));
 }
 
-void UpperInto(std::string_view name, std::string& out) {
-  out.assign(name);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-}
-
 }  // namespace vezorad

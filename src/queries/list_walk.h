@@ -9,6 +9,7 @@
 #include "queries/operation.h"
 #include "soap/xml_reader.h"
 #include "util/run_context.h"
+#include "util/values.h"
 
 namespace vezorad {
 
@@ -26,20 +27,6 @@ class FieldDump {
 };
 
 inline constexpr std::string_view kFieldDumpFile = "valores1.txt";
-
-// `name` with the letters a to z made upper-case, written into `out`.
-void UpperInto(std::string_view name, std::string& out);
-
-// True when `name`, with the letters a to z made upper-case, equals
-// `upper_name`; compares in place, without an upper-case copy.
-inline bool UpperNameIs(std::string_view name, std::string_view upper_name) {
-  if (name.size() != upper_name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upper_name[i]) return false;
-  }
-  return true;
-}
 
 // A node's text as the reader delivers it; empty when it has none.
 inline std::string NodeText(const TXmlNode& node) { return std::string(node.cData()); }

@@ -57,7 +57,7 @@ int FieldIndex(std::string_view name) {
   if (name.size() > kLongestField) return -1;
   for (signed char i : kFieldsByLength.index[name.size()]) {
     if (i < 0) break;
-    if (UpperNameIs(name, kFields[static_cast<std::size_t>(i)])) return i;
+    if (UpperEquals(name, kFields[static_cast<std::size_t>(i)])) return i;
   }
   return -1;
 }
@@ -72,7 +72,7 @@ std::array<std::string_view, N> ReadArray(const TXmlNode* array,
   for (const TXmlNode* node = nodes.Next(); node != nullptr; node = nodes.Next()) {
     if (!node->HasName()) continue;
     for (std::size_t i = 0; i < N; ++i) {
-      if (UpperNameIs(node->cName(), names[i])) {
+      if (UpperEquals(node->cName(), names[i])) {
         values[i] = node->cData();
         break;
       }
@@ -121,9 +121,9 @@ void WalkVouchers(RunContext& run, TXmlDocument& document) {
       const int index = FieldIndex(name);
       if (index >= 0) {
         fields[static_cast<std::size_t>(index)] = node->cData();
-      } else if (UpperNameIs(name, "ARRAYSUBTOTALESIVA")) {
+      } else if (UpperEquals(name, "ARRAYSUBTOTALESIVA")) {
         iva = ReadArray(node, kIvaNames);
-      } else if (UpperNameIs(name, "ARRAYOTROSTRIBUTOS")) {
+      } else if (UpperEquals(name, "ARRAYOTROSTRIBUTOS")) {
         other_taxes = ReadArray(node, kOtherTaxNames);
       }
     }

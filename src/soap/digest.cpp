@@ -1,5 +1,7 @@
 #include "soap/digest.h"
 
+#include <algorithm>
+
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -114,17 +116,6 @@ std::string DumpLine(const ResponseItem& item) {
   return line;
 }
 
-// True when `name` with the letters a to z made upper-case equals `upper`.
-bool EqualsUpper(std::string_view name, std::string_view upper) {
-  if (name.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-
 // The digest of a document already read, in document order. With `only`,
 // an item is kept only when its name is also one of those; the dump (debug
 // mode) lists every named node either way. Without a run context nothing is
@@ -158,23 +149,13 @@ ResponseDigest Digest(RunContext* run, const TXmlDocument& document, std::string
     if (only != nullptr) {
       // A few names: compared in place, no upper-case copy unless needed.
       if (keep) {
-        for (std::string_view wanted_name : wanted) {
-          if (EqualsUpper(raw, wanted_name)) {
-            kept = true;
-            break;
-          }
-        }
+        kept = std::any_of(wanted.begin(), wanted.end(),
+                           [raw](std::string_view w) { return UpperEquals(raw, w); });
       }
       if (!kept && !dump) continue;
-      name.assign(raw);
-      for (char& c : name) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      }
+      UpperInto(raw, name);
     } else {
-      name.assign(raw);
-      for (char& c : name) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      }
+      UpperInto(raw, name);
       kept = keep && names.count(name) != 0;
       if (!kept && !dump) continue;
     }

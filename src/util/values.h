@@ -27,6 +27,10 @@ std::size_t ASCAN(const std::vector<std::string>& list,
 std::string ALLTRIM(std::string_view t);
 // Letters a-z to A-Z; every other byte unchanged.
 std::string UPPER(std::string_view t);
+// UPPER written into `out` (its buffer reused), for loops over many names.
+void UpperInto(std::string_view t, std::string& out);
+// True when UPPER(t) == upper, compared in place without a copy.
+bool UpperEquals(std::string_view t, std::string_view upper);
 // True when t holds nothing but spaces, tabs, CR and LF.
 bool EMPTY(std::string_view t);
 // Bytes from `start` (1 is the first; 0 counts as 1; a negative start counts

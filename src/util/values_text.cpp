@@ -46,11 +46,25 @@ std::string ALLTRIM(std::string_view t) {
 }
 
 std::string UPPER(std::string_view t) {
-  std::string out(t);
+  std::string out;
+  UpperInto(t, out);
+  return out;
+}
+
+void UpperInto(std::string_view t, std::string& out) {
+  out.assign(t);
   for (char& c : out) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return out;
+}
+
+bool UpperEquals(std::string_view t, std::string_view upper) {
+  if (t.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upper[i]) return false;
+  }
+  return true;
 }
 
 bool EMPTY(std::string_view t) {

@@ -90,6 +90,21 @@ TEST(Upper, OnlyAsciiLetters) {
   EXPECT_EQ(UPPER(""), "");
 }
 
+TEST(Upper, InPlaceFormsAgreeWithUpper) {
+  std::string reused = "a longer earlier content";
+  for (std::string_view t : {"codTipoCmp", "a\xf1o", "", "ns2:Codigo", "ABC"}) {
+    SCOPED_TRACE(std::string(t));
+    UpperInto(t, reused);
+    EXPECT_EQ(reused, UPPER(t));
+    EXPECT_TRUE(UpperEquals(t, UPPER(t)));
+  }
+  // Near-misses: other length, a letter that is not upper-cased in the target,
+  // a non-ASCII letter that UPPER leaves alone.
+  EXPECT_FALSE(UpperEquals("codigo", "CODIGOS"));
+  EXPECT_FALSE(UpperEquals("codigo", "CODIGo"));
+  EXPECT_FALSE(UpperEquals("a\xf1o", "A\xd1O"));
+}
+
 TEST(Empty, TextsOfWhiteSpaceOnly) {
   EXPECT_TRUE(EMPTY(""));
   EXPECT_TRUE(EMPTY(" \t\r\n"));
