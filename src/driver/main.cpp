@@ -31,12 +31,11 @@ int main(int argc, char** argv) {
 
     const std::string program_path = system.ProgramPath();
     platform::ConsoleDialogs console(std::cin, std::cerr);
-    std::string ui = ALLTRIM(install.UI);
-    for (char& c : ui) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (ui.empty()) ui = platform::GtkDialogsAvailable(program_path) ? "gui" : "console";
+    std::string ui = UPPER(ALLTRIM(install.UI));
+    if (ui.empty()) ui = platform::GtkDialogsAvailable(program_path) ? "GUI" : "CONSOLE";
     std::unique_ptr<platform::Dialogs> desktop;
     platform::Dialogs* dialogs = &console;
-    if (ui == "gui") {
+    if (ui == "GUI") {
       desktop = platform::MakeGtkDialogs(program_path, console);
       if (desktop) dialogs = desktop.get();
     }
