@@ -101,7 +101,7 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
   RunContext run{settings, os};
 
   // 1. One copy per program path; the second touches nothing.
-  if (!os.system.AcquireInstanceLock(LockName(os.system.ProgramPath()))) {
+  if (!os.system.AcquireInstanceLock(LockName(os.system.ProgramPath()), 0)) {
     StopBox(run, "", "Program Already Running");
     return;
   }

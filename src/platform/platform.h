@@ -122,7 +122,9 @@ class FileSystem {
   // error-text table (ENOENT 2, EACCES/EPERM/EISDIR/ENOTEMPTY 5, ...).
   virtual int Remove(const std::string& path) = 0;
   // Appends bytes, creating the file (mode 0644 less umask) when missing.
-  // Returns false when it can be neither opened nor created.
+  // All or nothing: returns false when not every byte could be written, and
+  // then leaves the file as it was before the call (a file the call created
+  // is removed again).
   virtual bool Append(const std::string& path, std::string_view bytes) = 0;
   // Reads a whole file; nothing when it cannot be read.
   virtual std::optional<std::string> Read(const std::string& path) = 0;
@@ -143,6 +145,10 @@ class FileSystem {
   // Last modification time of a file, in nanoseconds since 1970-01-01 UTC;
   // nothing when the file does not exist or cannot be examined.
   virtual std::optional<std::int64_t> ModifiedTime(const std::string& path) = 0;
+  // The system's own words (1252, one line) for why the last Append, Write or
+  // ReplaceAtomically of this object that returned false failed, e.g. "No
+  // space left on device"; empty when none has failed.
+  virtual std::string LastFailure() = 0;
 };
 
 class System {
@@ -151,8 +157,10 @@ class System {
   // Full path of the running program file.
   virtual std::string ProgramPath() = 0;
   // Takes the system-wide instance lock of that name for the life of the
-  // process. False when another process holds it or it cannot be created.
-  virtual bool AcquireInstanceLock(const std::string& name) = 0;
+  // process. When another process holds it, waits up to `wait_seconds`
+  // (0: not at all) for it to be released. False when it is still held at
+  // the end of the wait or it cannot be created.
+  virtual bool AcquireInstanceLock(const std::string& name, long wait_seconds) = 0;
   // True when a copy of the program other than this process may be running
   // on this machine: an instance lock of any name other than the one this
   // process holds is held, or that cannot be told. False only when every
@@ -173,6 +181,9 @@ class System {
   virtual std::unique_ptr<HttpClient> CreateHttpClient() = 0;
   // Console of the debug display: writes text to standard output.
   virtual void WriteConsole(std::string_view text) = 0;
+  // Writes text (1252) to standard error, whatever the user interface, so
+  // that a caller capturing it sees why a run did nothing.
+  virtual void WriteStandardError(std::string_view text) = 0;
   // Clears the screen and waits for a key press, only where standard input
   // and output are terminals; otherwise returns at once.
   virtual void ClearConsole() = 0;

@@ -19,8 +19,8 @@ class SystemWrapper : public System {
   explicit SystemWrapper(System& target) : target_(target) {}
 
   std::string ProgramPath() override { return target_.ProgramPath(); }
-  bool AcquireInstanceLock(const std::string& name) override {
-    return target_.AcquireInstanceLock(name);
+  bool AcquireInstanceLock(const std::string& name, long wait_seconds) override {
+    return target_.AcquireInstanceLock(name, wait_seconds);
   }
   bool OtherCopyMayRun() override { return target_.OtherCopyMayRun(); }
   OsVersion Version() override { return target_.Version(); }
@@ -34,6 +34,7 @@ class SystemWrapper : public System {
   }
   std::unique_ptr<HttpClient> CreateHttpClient() override { return target_.CreateHttpClient(); }
   void WriteConsole(std::string_view text) override { target_.WriteConsole(text); }
+  void WriteStandardError(std::string_view text) override { target_.WriteStandardError(text); }
   void ClearConsole() override { target_.ClearConsole(); }
   void WaitForKey() override { target_.WaitForKey(); }
 

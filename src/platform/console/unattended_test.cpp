@@ -82,7 +82,7 @@ TEST(UnattendedSystem, NeverWaitsNorClearsAndPassesEverythingElseOn) {
   system.WriteConsole("respuesta");
   EXPECT_EQ(fake.console, "respuesta");
   EXPECT_EQ(system.ProgramPath(), "/opt/vezorad/vezorad");
-  EXPECT_TRUE(system.AcquireInstanceLock("_opt_vezorad_vezorad"));
+  EXPECT_TRUE(system.AcquireInstanceLock("_opt_vezorad_vezorad", 0));
   EXPECT_EQ(fake.locks_taken, std::vector<std::string>{"_opt_vezorad_vezorad"});
   EXPECT_EQ(system.Version().major, 6);
   EXPECT_EQ(system.GetEnv("DEBUG"), "SI");

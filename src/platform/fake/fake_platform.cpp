@@ -35,7 +35,10 @@ int FakeFileSystem::Remove(const std::string& path) {
 }
 
 bool FakeFileSystem::Append(const std::string& path, std::string_view bytes) {
-  if (unwritable.count(path)) return false;
+  if (unwritable.count(path)) {
+    last_failure = failure_reason;
+    return false;
+  }
   files[path].append(bytes);
   modified[path] = ++write_clock;
   return true;
@@ -48,7 +51,10 @@ std::optional<std::string> FakeFileSystem::Read(const std::string& path) {
 }
 
 bool FakeFileSystem::Write(const std::string& path, std::string_view bytes, bool only_owner) {
-  if (unwritable.count(path)) return false;
+  if (unwritable.count(path)) {
+    last_failure = failure_reason;
+    return false;
+  }
   files[path] = std::string(bytes);
   if (only_owner) owner_only[path] = true;
   modified[path] = ++write_clock;
@@ -103,8 +109,9 @@ class FakeHttpClient : public HttpClient {
   FakeSystem& system_;
 };
 
-bool FakeSystem::AcquireInstanceLock(const std::string& name) {
+bool FakeSystem::AcquireInstanceLock(const std::string& name, long wait_seconds) {
   locks_taken.push_back(name);
+  lock_waits.push_back(wait_seconds);
   return lock_available;
 }
 

@@ -57,12 +57,17 @@ class FakeFileSystem : public FileSystem {
   // The files whose path is the folder text followed by a name without a
   // separator ("" is the working folder; "out" and "out/" are the same).
   std::vector<std::string> ListFolder(const std::string& folder) override;
+  std::string LastFailure() override { return last_failure; }
 
   std::map<std::string, std::string> files;   // path -> content
   std::map<std::string, bool> owner_only;     // path -> created owner-only
   std::map<std::string, int> remove_errors;   // path -> error number Remove returns
   std::map<std::string, bool> undeletable;    // path -> Remove reports 0 but keeps it
   std::map<std::string, bool> unwritable;     // path -> Append/Write/Replace fail
+  // What a failed Append/Write/Replace gives as its reason (LastFailure is
+  // empty until one has failed).
+  std::string failure_reason = "No space left on device";
+  std::string last_failure;
   std::vector<std::string> folders;           // extra entries Exists() reports
   // path -> modification time; every write stamps the file with the next
   // tick of `write_clock`, so a file written later is newer. A test may set
@@ -79,7 +84,7 @@ class FakeHttpClient;
 class FakeSystem : public System {
  public:
   std::string ProgramPath() override { return program_path; }
-  bool AcquireInstanceLock(const std::string& name) override;
+  bool AcquireInstanceLock(const std::string& name, long wait_seconds) override;
   bool OtherCopyMayRun() override { return other_copy_running; }
   OsVersion Version() override { return version; }
   std::string GetEnv(const std::string& name) override;
@@ -90,11 +95,13 @@ class FakeSystem : public System {
                            const std::vector<std::pair<std::string, std::string>>& extra_env) override;
   std::unique_ptr<HttpClient> CreateHttpClient() override;
   void WriteConsole(std::string_view text) override { console += text; }
+  void WriteStandardError(std::string_view text) override { standard_error += text; }
   void ClearConsole() override { ++console_clears; }
   void WaitForKey() override { ++key_waits; }
 
   std::string program_path = "/opt/vezorad/vezorad";
   std::vector<std::string> locks_taken;
+  std::vector<long> lock_waits;      // wait_seconds of each AcquireInstanceLock
   bool lock_available = true;
   bool other_copy_running = false;   // what OtherCopyMayRun reports
   OsVersion version{6, 1, 7601, 2, "Service Pack 1"};
@@ -119,6 +126,7 @@ class FakeSystem : public System {
   int clients_created = 0;
 
   std::string console;
+  std::string standard_error;
   int console_clears = 0;
   int key_waits = 0;
 };

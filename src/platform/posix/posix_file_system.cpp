@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/posix/error_numbers.h"
@@ -64,9 +65,32 @@ int PosixFileSystem::Remove(const std::string& path) {
 }
 
 bool PosixFileSystem::Append(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(SystemPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  return CloseChecked(fd, WriteAll(fd, bytes));
+  const std::string system_path = SystemPath(path);
+  bool created = false;
+  int fd = ::open(system_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(system_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    created = fd >= 0;
+  }
+  if (fd < 0) return Failed();
+  struct stat before {};
+  if (::fstat(fd, &before) != 0) return Failed(fd);
+  // close is the last chance to see a delayed write error (network file
+  // systems report a full disk there).
+  if (WriteAll(fd, bytes)) {
+    if (::close(fd) == 0) return true;
+    fd = -1;
+  }
+  const int error = errno;
+  // Whatever part reached the file is taken back: a file holds whole lines.
+  if (created) {
+    ::unlink(system_path.c_str());
+  } else if (fd >= 0 && ::ftruncate(fd, before.st_size) != 0) {
+    // Nothing more can be done here; the caller reports the failure.
+  }
+  if (fd >= 0) ::close(fd);
+  errno = error;
+  return Failed();
 }
 
 std::optional<std::string> PosixFileSystem::Read(const std::string& path) {
@@ -91,9 +115,11 @@ std::optional<std::string> PosixFileSystem::Read(const std::string& path) {
 bool PosixFileSystem::Write(const std::string& path, std::string_view bytes, bool owner_only) {
   const int fd = ::open(SystemPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
                         owner_only ? 0600 : 0644);
-  if (fd < 0) return false;
-  if (owner_only && ::fchmod(fd, 0600) != 0) return CloseChecked(fd, false);
-  return CloseChecked(fd, WriteAll(fd, bytes));
+  if (fd < 0) return Failed();
+  if (owner_only && ::fchmod(fd, 0600) != 0) return Failed(fd);
+  if (!WriteAll(fd, bytes)) return Failed(fd);
+  if (::close(fd) != 0) return Failed();
+  return true;
 }
 
 bool PosixFileSystem::ReplaceAtomically(const std::string& path, std::string_view bytes,
@@ -107,15 +133,18 @@ bool PosixFileSystem::ReplaceAtomically(const std::string& path, std::string_vie
     temporary = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                 owner_only ? 0600 : 0644);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) return Failed();
   }
-  if (fd < 0) return false;
+  if (fd < 0) return Failed();
   bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  int error = errno;
   ok = CloseChecked(fd, ok);
   if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) {
+    if (error == 0) error = errno;
     ::unlink(temporary.c_str());
-    return false;
+    errno = error;
+    return Failed();
   }
   SyncFolder(FolderOf(target));
   return true;
@@ -125,6 +154,17 @@ std::optional<std::int64_t> PosixFileSystem::ModifiedTime(const std::string& pat
   struct stat info {};
   if (::stat(SystemPath(path).c_str(), &info) != 0) return std::nullopt;
   return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+std::string PosixFileSystem::LastFailure() {
+  if (last_error_ == 0) return std::string();
+  return Utf8ToCp1252(std::strerror(last_error_));
+}
+
+bool PosixFileSystem::Failed(int fd) {
+  last_error_ = errno != 0 ? errno : EIO;
+  if (fd >= 0) ::close(fd);
+  return false;
 }
 
 std::vector<std::string> PosixFileSystem::ListFolder(const std::string& folder) {

@@ -19,7 +19,9 @@ class PosixFileSystem final : public FileSystem {
   // a file deletion does on every system). Errors go through
   // TableErrorNumber.
   int Remove(const std::string& path) override;
-  // O_APPEND, created 0644 less umask when missing; every byte written or false.
+  // O_APPEND, created 0644 less umask when missing; every byte written, or
+  // false with the file truncated back to its old size
+  // (removed when this call created it).
   bool Append(const std::string& path, std::string_view bytes) override;
   std::optional<std::string> Read(const std::string& path) override;
   // Truncates or creates; with `owner_only` the file is 0600 before any byte
@@ -34,6 +36,15 @@ class PosixFileSystem final : public FileSystem {
   std::optional<std::int64_t> ModifiedTime(const std::string& path) override;
   // readdir(3); names arrive in the program's code page.
   std::vector<std::string> ListFolder(const std::string& folder) override;
+  // strerror(3) of the errno the failed call met.
+  std::string LastFailure() override;
+
+ private:
+  // Records errno as the last failure, closes `fd` when one is given
+  // (keeping errno) and returns false.
+  bool Failed(int fd = -1);
+
+  int last_error_ = 0;
 };
 
 }  // namespace vezorad::platform

@@ -27,9 +27,9 @@ namespace {
 
 bool ConsoleIsInteractive() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
 
-void WriteOut(std::string_view bytes) {
+void WriteTo(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return;
@@ -37,6 +37,8 @@ void WriteOut(std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
+
+void WriteOut(std::string_view bytes) { WriteTo(STDOUT_FILENO, bytes); }
 
 // Leading decimal digits of `text` from `pos`; advances past them.
 long TakeNumber(std::string_view text, std::size_t& pos) {
@@ -172,16 +174,22 @@ std::string PosixSystem::ProgramPath() {
   return Utf8ToCp1252(buffer);
 }
 
-bool PosixSystem::AcquireInstanceLock(const std::string& name) {
+bool PosixSystem::AcquireInstanceLock(const std::string& name, long wait_seconds) {
   if (lock_fd_ >= 0) return true;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   const std::string path = LockFilePath(runtime ? runtime : "", Cp1252ToUtf8(name));
   const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;
+  constexpr long kPollMilliseconds = 100;
+  long polls_left = wait_seconds > 0 ? wait_seconds * (1000 / kPollMilliseconds) : 0;
   int rc;
-  do {
+  for (;;) {
     rc = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
+    if (rc == 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || polls_left-- <= 0) break;
+    ::usleep(kPollMilliseconds * 1000);
+  }
   if (rc != 0) {
     ::close(fd);
     return false;
@@ -281,6 +289,10 @@ void PosixSystem::SetHttpConfig(const HttpConfig& config) {
 std::unique_ptr<HttpClient> PosixSystem::CreateHttpClient() { return http_pool_->CreateClient(); }
 
 void PosixSystem::WriteConsole(std::string_view text) { WriteOut(Cp1252ToUtf8(text)); }
+
+void PosixSystem::WriteStandardError(std::string_view text) {
+  WriteTo(STDERR_FILENO, Cp1252ToUtf8(text));
+}
 
 void PosixSystem::ClearConsole() {
   if (!ConsoleIsInteractive()) return;

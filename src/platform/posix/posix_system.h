@@ -36,7 +36,8 @@ class PosixSystem final : public System {
   // '_'; a file name over 255 bytes keeps its last 200 behind a digest of the
   // whole name. Held until the process ends (the kernel releases it on a
   // crash).
-  bool AcquireInstanceLock(const std::string& name) override;
+  // Polls the lock every 100 ms while waiting.
+  bool AcquireInstanceLock(const std::string& name, long wait_seconds) override;
   // Looks at the other lock files ("vezorad-*") of the lock folder without
   // taking any of them, so that a copy starting at that moment is never
   // refused: the kernel's table of held locks (/proc/locks) names each held
@@ -60,6 +61,7 @@ class PosixSystem final : public System {
   std::unique_ptr<HttpClient> CreateHttpClient() override;
   // Standard output, as UTF-8, flushed at once.
   void WriteConsole(std::string_view text) override;
+  void WriteStandardError(std::string_view text) override;
   // Both act only when standard input and output are terminals.
   void ClearConsole() override;
   void WaitForKey() override;

@@ -94,13 +94,13 @@ class InstanceLockTest : public ::testing::Test {
     std::system(("rm -rf '" + dir_ + "'").c_str());
   }
 
-  // Runs AcquireInstanceLock(name) in a new process; its exit status tells
+  // Runs AcquireInstanceLock(name, 0) in a new process; its exit status tells
   // whether that process got the lock (0) or not (1).
   static bool OtherProcessGets(const std::string& name) {
     const pid_t pid = ::fork();
     if (pid == 0) {
       PosixSystem other;
-      ::_exit(other.AcquireInstanceLock(name) ? 0 : 1);
+      ::_exit(other.AcquireInstanceLock(name, 0) ? 0 : 1);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -115,7 +115,7 @@ class InstanceLockTest : public ::testing::Test {
 TEST_F(InstanceLockTest, ASecondProcessIsRefusedWhileTheFirstHoldsIt) {
   {
     PosixSystem first;
-    ASSERT_TRUE(first.AcquireInstanceLock("_opt_x_vezorad"));
+    ASSERT_TRUE(first.AcquireInstanceLock("_opt_x_vezorad", 0));
     EXPECT_FALSE(OtherProcessGets("_opt_x_vezorad"));
     EXPECT_TRUE(OtherProcessGets("_opt_y_vezorad"));  // another program path
     struct stat info {};
@@ -134,7 +134,7 @@ TEST_F(InstanceLockTest, ThisProcessIsRefusedWhileAnotherProcessHoldsIt) {
     ::close(ready[0]);
     ::close(release[1]);
     PosixSystem holder;
-    const char got = holder.AcquireInstanceLock("_srv_vezorad") ? 'y' : 'n';
+    const char got = holder.AcquireInstanceLock("_srv_vezorad", 0) ? 'y' : 'n';
     (void)!::write(ready[1], &got, 1);
     char c;
     (void)!::read(release[0], &c, 1);  // until the test closes its end
@@ -147,21 +147,21 @@ TEST_F(InstanceLockTest, ThisProcessIsRefusedWhileAnotherProcessHoldsIt) {
   ASSERT_EQ(got, 'y');
   {
     PosixSystem self;
-    EXPECT_FALSE(self.AcquireInstanceLock("_srv_vezorad"));
+    EXPECT_FALSE(self.AcquireInstanceLock("_srv_vezorad", 0));
   }
   ::close(release[1]);
   int status = 0;
   ::waitpid(pid, &status, 0);
   ::close(ready[0]);
   PosixSystem after;
-  EXPECT_TRUE(after.AcquireInstanceLock("_srv_vezorad"));
+  EXPECT_TRUE(after.AcquireInstanceLock("_srv_vezorad", 0));
 }
 
 TEST_F(InstanceLockTest, ALinkPlacedAtTheLockNameIsNotFollowed) {
   const std::string target = dir_ + "/target";
   ASSERT_EQ(::symlink(target.c_str(), (dir_ + "/vezorad-_linked").c_str()), 0);
   PosixSystem system;
-  EXPECT_FALSE(system.AcquireInstanceLock("_linked"));
+  EXPECT_FALSE(system.AcquireInstanceLock("_linked", 0));
   struct stat info {};
   EXPECT_NE(::lstat(target.c_str(), &info), 0) << "the link's target was created";
 }
@@ -177,7 +177,7 @@ class LockHolder {
       ::close(ready[0]);
       ::close(release_[1]);
       PosixSystem holder;
-      const char got = holder.AcquireInstanceLock(name) ? 'y' : 'n';
+      const char got = holder.AcquireInstanceLock(name, 0) ? 'y' : 'n';
       (void)!::write(ready[1], &got, 1);
       char c;
       (void)!::read(release_[0], &c, 1);
@@ -208,7 +208,7 @@ class LockHolder {
 TEST_F(InstanceLockTest, OtherCopiesAreSeenByTheirHeldLocksOnly) {
   PosixSystem self;
   EXPECT_TRUE(self.OtherCopyMayRun()) << "without a lock of its own nothing can be told";
-  ASSERT_TRUE(self.AcquireInstanceLock("_opt_a_vezorad"));
+  ASSERT_TRUE(self.AcquireInstanceLock("_opt_a_vezorad", 0));
   EXPECT_FALSE(self.OtherCopyMayRun()) << "no other lock file";
   {
     LockHolder other("_opt_b_vezorad");
