@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "util/unwritable.h"
 #include "util/values.h"
 
 namespace vezorad {
@@ -85,6 +86,16 @@ constexpr std::pair<long, std::string_view> kErrorTexts[] = {
 };
 static_assert(std::size(kErrorTexts) == 69);
 
+// Appends whole lines; a refusal of the error file is reported here, since
+// there is no other file to report it to.
+bool AppendLines(RunContext& run, const std::string& path, std::string_view bytes) {
+  // Append creates a missing file and never truncates one that exists, so a
+  // file that cannot be opened for a moment keeps its lines.
+  if (run.os.files.Append(path, bytes)) return true;
+  if (path == run.settings.CFILEERROR) ReportLostErrorLines(run, bytes);
+  return false;
+}
+
 }  // namespace
 
 std::size_t ALENG(const std::vector<std::optional<std::string>>& list) {
@@ -96,10 +107,7 @@ std::size_t ALENG(const std::vector<std::optional<std::string>>& list) {
 bool WRITEFILE(RunContext& run, const std::string& path, std::string_view line) {
   std::string bytes(line);
   bytes += kLineEnd;
-  // Append creates a missing file and never truncates one that exists, so a
-  // file that cannot be opened for a moment keeps its lines.
-  run.os.files.Append(path, bytes);
-  return true;
+  return AppendLines(run, path, bytes);
 }
 
 bool WRITEFILE(RunContext& run, const std::string& path,
@@ -110,8 +118,7 @@ bool WRITEFILE(RunContext& run, const std::string& path,
     bytes += *lines[i];
     bytes += kLineEnd;
   }
-  run.os.files.Append(path, bytes);
-  return true;
+  return AppendLines(run, path, bytes);
 }
 
 bool BORRA(RunContext& run, const std::string& path) {

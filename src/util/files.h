@@ -14,10 +14,16 @@ namespace vezorad {
 std::size_t ALENG(const std::vector<std::optional<std::string>>& list);
 
 // Appends `line` and CR LF to `path`, creating the file when missing; never
-// empties an existing file. Always returns true; nothing is reported.
+// empties an existing file. All or nothing: false when the bytes could not
+// all be written, and then the file is as it was before the call. A failure
+// to write any file but the error file is the caller's to report
+// (util/unwritable.h); a line the error file (CFILEERROR) refuses goes to
+// standard error instead, with the reason, and a box unless silent
+// (ReportLostErrorLines).
 bool WRITEFILE(RunContext& run, const std::string& path, std::string_view line);
 // Appends each element up to the first absent one, each followed by CR LF, in
-// one write. The file is created when missing, even when nothing is written.
+// one write, as above. The file is created when missing, even when nothing
+// is written.
 bool WRITEFILE(RunContext& run, const std::string& path,
                const std::vector<std::optional<std::string>>& lines);
 

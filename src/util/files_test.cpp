@@ -64,11 +64,12 @@ TEST_F(FilesTest, Aleng) {
   EXPECT_EQ(ALENG({}), 0u);
 }
 
-TEST_F(FilesTest, WritefileReportsNothingWhenItCannotWrite) {
+TEST_F(FilesTest, WritefileSaysWhenItCannotWriteAndLeavesTheReportToItsCaller) {
   fake.files.unwritable["/ro/x.txt"] = true;
-  EXPECT_TRUE(WRITEFILE(run, "/ro/x.txt", "line"));
+  EXPECT_FALSE(WRITEFILE(run, "/ro/x.txt", "line"));
   EXPECT_EQ(fake.files.Content("/ro/x.txt"), "<absent>");
   EXPECT_TRUE(fake.dialogs.boxes.empty());
+  EXPECT_EQ(fake.files.Content("/out/tamuerro.txt"), "<absent>");
 }
 
 TEST_F(FilesTest, BorraDeletesAnExistingFileSilently) {

@@ -1,6 +1,9 @@
 // What every routine receives: the run's settings and the platform services.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/platform.h"
 #include "util/run_settings.h"
 
@@ -9,6 +12,9 @@ namespace vezorad {
 struct RunContext {
   RunSettings& settings;
   platform::Services& os;
+  // Result files of this run that could not be written: each was removed
+  // and reported once, and nothing more is written to it (util/unwritable.h).
+  std::vector<std::string> unwritable_results = {};
 };
 
 // Box shortcuts (texts are 1252; see platform::Dialogs).

@@ -34,11 +34,19 @@ int FakeFileSystem::Remove(const std::string& path) {
   return 0;
 }
 
-bool FakeFileSystem::Append(const std::string& path, std::string_view bytes) {
-  if (unwritable.count(path)) {
-    last_failure = failure_reason;
-    return false;
+bool FakeFileSystem::RefuseWrite(const std::string& path) {
+  auto left = writes_left.find(path);
+  if (left != writes_left.end()) {
+    if (left->second <= 0) unwritable[path] = true;
+    --left->second;
   }
+  if (unwritable.count(path) == 0) return false;
+  last_failure = failure_reason;
+  return true;
+}
+
+bool FakeFileSystem::Append(const std::string& path, std::string_view bytes) {
+  if (RefuseWrite(path)) return false;
   files[path].append(bytes);
   modified[path] = ++write_clock;
   return true;
@@ -51,10 +59,7 @@ std::optional<std::string> FakeFileSystem::Read(const std::string& path) {
 }
 
 bool FakeFileSystem::Write(const std::string& path, std::string_view bytes, bool only_owner) {
-  if (unwritable.count(path)) {
-    last_failure = failure_reason;
-    return false;
-  }
+  if (RefuseWrite(path)) return false;
   files[path] = std::string(bytes);
   if (only_owner) owner_only[path] = true;
   modified[path] = ++write_clock;

@@ -64,6 +64,9 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, int> remove_errors;   // path -> error number Remove returns
   std::map<std::string, bool> undeletable;    // path -> Remove reports 0 but keeps it
   std::map<std::string, bool> unwritable;     // path -> Append/Write/Replace fail
+  // path -> how many more Append/Write/Replace calls succeed; once none is
+  // left, the path becomes unwritable (a disk that fills up mid-run).
+  std::map<std::string, int> writes_left;
   // What a failed Append/Write/Replace gives as its reason (LastFailure is
   // empty until one has failed).
   std::string failure_reason = "No space left on device";
@@ -77,6 +80,10 @@ class FakeFileSystem : public FileSystem {
 
   // Content of a file, or "<absent>" when it does not exist.
   std::string Content(const std::string& path) const;
+
+ private:
+  // True (and the failure recorded) when a write to `path` must fail.
+  bool RefuseWrite(const std::string& path);
 };
 
 class FakeHttpClient;
