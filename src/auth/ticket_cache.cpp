@@ -100,13 +100,15 @@ bool LEERULTIMOTKT(RunContext& run, const std::string& ticket_path, const std::s
     const ResponseDigest digest = LEERXML(run, text, "TA");
 
     if (const ResponseItem* faultstring = FindItemStarting(digest, "FAULTSTRING")) {
+      // A fault text that runs on over the credentials (an unclosed
+      // processing instruction or comment) must not show them.
+      const std::string fault_text = MaskTicketText(faultstring->VALUE);
       if (!QuestionBox(run, s.CVERSION,
-                       "PROBLEMAS AL OBTENER TICKET DE ACCESO\r\n" + faultstring->VALUE +
+                       "PROBLEMAS AL OBTENER TICKET DE ACCESO\r\n" + fault_text +
                            kRetryQuestion)) {
         // A refusal that names nothing still leaves a cause.
         if (fault) return failed(*fault);
-        return failed(faultstring->VALUE.empty() ? "TICKET DE ACCESO INCORRECTO"
-                                                 : faultstring->VALUE);
+        return failed(fault_text.empty() ? "TICKET DE ACCESO INCORRECTO" : fault_text);
       }
       if (!retry()) return failed(request_failure);
       continue;

@@ -158,6 +158,23 @@ TEST_F(TicketCacheTest, ShortFileAsksWithItsTextMasked) {
   EXPECT_TRUE(fake.files.Exists(kPath));
 }
 
+TEST_F(TicketCacheTest, AFaultTextRunningOverTheCredentialsShowsThemMasked) {
+  // An unclosed processing instruction named faultstring reads to the end of
+  // the file, credentials and all.
+  std::string text = "<?faultstring refused <token>SECRET-TOKEN</token><sign>SECRET-SIGN</sign>";
+  text += std::string(1199 - text.size(), 'x');
+  StoreTicket(text);
+  fake.dialogs.question_answers = {false};
+  std::string cause;
+  EXPECT_FALSE(LEERULTIMOTKT(run, kPath, kCuit, ticket, &cause));
+  ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
+  for (const std::string& shown : {fake.dialogs.boxes[0].text, cause}) {
+    EXPECT_EQ(shown.find("SECRET"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("<token>********</token><sign>********</sign>"), std::string::npos)
+        << shown;
+  }
+}
+
 TEST_F(TicketCacheTest, FileOf1200BytesIsDigested) {
   StoreTicket(std::string(1200, 'x'));
   EXPECT_FALSE(Read());
