@@ -9,6 +9,7 @@
 #include "queries/queries.h"
 #include "util/call_chain.h"
 #include "util/files.h"
+#include "util/unwritable.h"
 
 namespace vezorad {
 
@@ -73,8 +74,13 @@ FlagList INFORMARAGENTEDEPOSITO(RunContext& run, const std::string& cuit,
       PlainBox(run, "", "OPERACION OBSERVADA POR AFIP\r\n" + details);
     }
   }
-  WRITEFILE(run, run.settings.CFILESALIDA,
-            invoice + "," + letter + "," + code + "," + description);
+  if (!WRITEFILE(run, run.settings.CFILESALIDA,
+                 invoice + "," + letter + "," + code + "," + description)) {
+    // AFIP has taken the report (its box says so); the caller must still
+    // learn that its line is missing.
+    DropUnwritableResult(run, run.settings.CFILESALIDA);
+    return {};
+  }
 
   FlagList flags;
   flags.ok = true;

@@ -108,6 +108,35 @@ TEST_F(DepositaryReportTest, SilentRunLeavesOnlyTheLine) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// AFIP has taken the report; a verdict line that cannot be written is still
+// a failure the caller must see.
+TEST_F(DepositaryReportTest, AVerdictThatCannotBeWrittenIsReported) {
+  const std::string line = "NO SE PUDO GRABAR out/tamucae.csv - Permission denied";
+  struct Case {
+    bool silent;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {true, {}},
+      {false, {"plain||OPERACION APROBADA POR AFIP\r\nRESULTADO A", "plain|VEZORAD 1.2|" + line}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.silent ? "silent" : "interactive");
+    fake.dialogs.boxes.clear();
+    fake.files.files.erase(settings.CFILEERROR);
+    run.unwritable_results.clear();
+    fake.files.unwritable[settings.CFILESALIDA] = true;
+    fake.files.failure_reason = "Permission denied";
+    settings.LSILENCIOSO = c.silent;
+    Answers({Sample("informarFacturaAgtDptoCltv.ok.xml")});
+    EXPECT_FALSE(INFORMARAGENTEDEPOSITO(run, "20111111112", "H", false, "30222222223", "201", "5",
+                                        "1175", "1045", "220781")
+                     .ok);
+    EXPECT_EQ(File(settings.CFILESALIDA), "<absent>");
+    EXPECT_EQ(ErrorFile(), line + "\r\n");
+    EXPECT_EQ(Boxes(), c.boxes);
+  }
+}
+
 TEST_F(DepositaryReportTest, EmptyPositionsStillSendEveryElement) {
   Answers({Sample("informarFacturaAgtDptoCltv.ok.xml")});
   INFORMARAGENTEDEPOSITO(run, "20111111112", "H", false, "", "", "", "", "", "");

@@ -3,7 +3,7 @@
 namespace vezorad {
 
 FieldDump::FieldDump(RunContext& run, bool enabled)
-    : enabled_(enabled), sink_(run, std::string(kFieldDumpFile)) {
+    : enabled_(enabled), sink_(run, std::string(kFieldDumpFile), SinkFile::kDebugDump) {
   run.os.files.Remove(std::string(kFieldDumpFile));
 }
 

@@ -16,6 +16,7 @@ namespace vezorad {
 // Field dump in the working folder. Construction deletes any earlier dump
 // (a failed deletion is not reported); in debug mode each Add appends the
 // line "NAME -----> text", or "NAME -----> NIL" for a node without text.
+// A debug file: a batch that cannot be written is lost without a report.
 class FieldDump {
  public:
   FieldDump(RunContext& run, bool enabled);

@@ -1,12 +1,15 @@
 // CONSULTARMONTO (transactions M and MG): whether a company is obliged to
 // receive credit invoices on a date of issue, and from which amount on. One
-// line in CFILESALIDA and, unless silent, a warning and a result box.
+// line in CFILESALIDA and, unless silent, a warning and a result box. A line
+// that cannot be written makes no result: it is reported
+// (DropUnwritableResult) and no result box follows.
 #include "queries/queries.h"
 
 #include "queries/operation.h"
 #include "util/call_chain.h"
 #include "util/clock.h"
 #include "util/files.h"
+#include "util/unwritable.h"
 #include "util/values.h"
 
 namespace vezorad {
@@ -48,8 +51,12 @@ FlagList CONSULTARMONTO(RunContext& run, const std::string& cuit, const std::str
   const std::string obligated = ItemValue(digest, "OBLIGADO");
   const std::string amount = ItemValue(digest, "MONTODESDE");
 
-  WRITEFILE(run, run.settings.CFILESALIDA,
-            cuit + "," + consulted_cuit + "," + obligated + "," + amount + "," + date);
+  if (!WRITEFILE(run, run.settings.CFILESALIDA,
+                 cuit + "," + consulted_cuit + "," + obligated + "," + amount + "," + date)) {
+    // An answer that cannot be kept is no result.
+    DropUnwritableResult(run, run.settings.CFILESALIDA);
+    return {};
+  }
 
   if (!run.settings.LSILENCIOSO) {
     std::string warning =

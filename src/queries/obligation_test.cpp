@@ -52,6 +52,29 @@ TEST_F(ObligationTest, SampleAnswerGivesLineAndBothBoxes) {
   EXPECT_EQ(ErrorFile(), "<absent>");
 }
 
+// An answer whose line cannot be written is no result: the line names the
+// file and why, no result box follows.
+TEST_F(ObligationTest, ALineThatCannotBeWrittenIsReportedInsteadOfTheResult) {
+  for (bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "interactive");
+    platform::FakePlatform os;
+    RunContext r{settings, os.services};
+    os.files.files[TicketPath()] = testing::TicketFile();
+    os.system.http_responses.push_back({200, Sample("consultarMontoObligadoRecepcion.ok.xml")});
+    os.files.unwritable[settings.CFILESALIDA] = true;
+    settings.LSILENCIOSO = silent;
+    const FlagList flags = CONSULTARMONTO(r, "20111111112", "H", false, "30222222223", "20240521");
+    EXPECT_FALSE(flags.ok);
+    const std::string line = "NO SE PUDO GRABAR out/tamucae.csv - No space left on device";
+    EXPECT_EQ(os.files.Content(settings.CFILESALIDA), "<absent>");
+    EXPECT_EQ(os.files.Content(settings.CFILEERROR), line + "\r\n");
+    ASSERT_EQ(os.dialogs.boxes.size(), silent ? 0u : 1u);
+    if (!silent) {
+      EXPECT_EQ(os.dialogs.boxes[0].text, line);
+    }
+  }
+}
+
 TEST_F(ObligationTest, AnswerVariants) {
   struct Case {
     const char* label;

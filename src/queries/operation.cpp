@@ -9,6 +9,7 @@
 #include "soap/service_errors.h"
 #include "util/call_chain.h"
 #include "util/files.h"
+#include "util/unwritable.h"
 #include "util/values.h"
 
 namespace vezorad {
@@ -243,18 +244,26 @@ void ReadListAnswer(RunContext& run, Answer& answer, std::string_view result_mar
   }
 }
 
-LineSink::LineSink(RunContext& run, std::string path) : run_(run), path_(std::move(path)) {}
+LineSink::LineSink(RunContext& run, std::string path, SinkFile kind)
+    : run_(run),
+      path_(std::move(path)),
+      kind_(kind),
+      failed_(kind == SinkFile::kResult && IsUnwritableResult(run, path_)) {}
 
 LineSink::~LineSink() { Flush(); }
 
 void LineSink::Add(std::string line) {
+  if (failed_) return;
   pending_.emplace_back(std::move(line));
   if (pending_.size() >= kSinkBatch) Flush();
 }
 
 void LineSink::Flush() {
   if (pending_.empty()) return;
-  WRITEFILE(run_, path_, pending_);
+  if (!WRITEFILE(run_, path_, pending_) && kind_ == SinkFile::kResult) {
+    failed_ = true;
+    DropUnwritableResult(run_, path_);
+  }
   pending_.clear();
 }
 

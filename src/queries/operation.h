@@ -125,20 +125,37 @@ void ReadListAnswer(RunContext& run, Answer& answer, std::string_view result_mar
                     std::string_view observation_marker,
                     void (*walk)(RunContext& run, std::string_view response));
 
-// Appends lines to one result file through WRITEFILE in batches; the file
-// holds every line, in order, once Flush (or the destructor) has run.
+// What a LineSink writes, and so what a failed write means.
+enum class SinkFile {
+  // A result file: a write that fails drops the file (DropUnwritableResult:
+  // removed, reported once, nothing more written to it in this run).
+  kResult,
+  // A debug dump: a write that fails loses that batch and nothing else.
+  kDebugDump,
+};
+
+// Appends lines to one file through WRITEFILE in batches; the file holds
+// every line, in order, once Flush (or the destructor) has run. A result
+// file that cannot be written is dropped at the first failed batch: it is
+// removed and reported, the sink writes nothing more, and failed() says so,
+// so that a walk can stop fetching more of what it cannot keep. A sink on a
+// result already dropped in this run writes nothing from the start.
 class LineSink {
  public:
-  LineSink(RunContext& run, std::string path);
+  LineSink(RunContext& run, std::string path, SinkFile kind = SinkFile::kResult);
   ~LineSink();
   LineSink(const LineSink&) = delete;
   LineSink& operator=(const LineSink&) = delete;
   void Add(std::string line);
   void Flush();
+  // True once the result file has been dropped (never for a debug dump).
+  bool failed() const { return failed_; }
 
  private:
   RunContext& run_;
   std::string path_;
+  SinkFile kind_;
+  bool failed_;
   std::vector<std::optional<std::string>> pending_;
 };
 

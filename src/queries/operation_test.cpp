@@ -181,6 +181,88 @@ TEST_F(RowWalkTest, ManyRowsKeepTheirOrder) {
   EXPECT_EQ(File("out/t.csv"), expected);
 }
 
+// ---------------------------------------------------------------- line sink
+
+class LineSinkTest : public QueryTest {
+ protected:
+  static std::string Lines(int from, int to) {
+    std::string out;
+    for (int i = from; i < to; ++i) out += "line " + std::to_string(i) + "\r\n";
+    return out;
+  }
+  static void Fill(LineSink& sink, int from, int to) {
+    for (int i = from; i < to; ++i) sink.Add("line " + std::to_string(i));
+  }
+};
+
+// A result file that refuses a batch, the first or a later one, is gone:
+// removed, reported once (the box unless silent), and no later batch or
+// later sink of the run brings it back holding a tail.
+TEST_F(LineSinkTest, AResultThatCannotBeWrittenIsRemovedReportedOnceAndNeverRecreated) {
+  const std::string path = OutPath("tamugfc_listadocbtes.csv");
+  const std::string line =
+      "NO SE PUDO GRABAR out/tamugfc_listadocbtes.csv - No space left on device";
+  struct Case {
+    int batches_written;  // batches that reach the file before it fills up
+    bool silent;
+  } cases[] = {{0, true}, {0, false}, {1, true}, {2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.batches_written) + (c.silent ? " silent" : " interactive"));
+    platform::FakePlatform os;
+    RunContext r{settings, os.services};
+    settings.LSILENCIOSO = c.silent;
+    os.files.writes_left[path] = c.batches_written;
+    {
+      LineSink sink(r, path);
+      Fill(sink, 0, 512 * 4);  // four batches
+      EXPECT_TRUE(sink.failed());
+      sink.Flush();
+    }
+    // The next page's sink, on a disk with room again.
+    os.files.writes_left.erase(path);
+    os.files.unwritable.erase(path);
+    {
+      LineSink later(r, path);
+      EXPECT_TRUE(later.failed());
+      Fill(later, 0, 3);
+    }
+    EXPECT_EQ(os.files.Content(path), "<absent>");
+    EXPECT_EQ(os.files.Content(settings.CFILEERROR), line + "\r\n");
+    ASSERT_EQ(os.dialogs.boxes.size(), c.silent ? 0u : 1u);
+    if (!c.silent) {
+      EXPECT_EQ(os.dialogs.boxes[0].kind, platform::BoxKind::kPlain);
+      EXPECT_EQ(os.dialogs.boxes[0].title, "VEZORAD 1.2");
+      EXPECT_EQ(os.dialogs.boxes[0].text, line);
+    }
+  }
+}
+
+TEST_F(LineSinkTest, AWrittenResultIsWholeAndNotFailed) {
+  {
+    LineSink sink(run, OutPath("t.csv"));
+    Fill(sink, 0, 1100);
+    EXPECT_FALSE(sink.failed());
+  }
+  EXPECT_EQ(File(OutPath("t.csv")), Lines(0, 1100));
+  EXPECT_EQ(ErrorFile(), "<absent>");
+}
+
+// A debug dump that loses a batch loses that batch alone, without a report.
+TEST_F(LineSinkTest, ADebugDumpThatCannotBeWrittenLosesOnlyThatBatch) {
+  fake.files.writes_left["valores1.txt"] = 1;
+  {
+    LineSink sink(run, "valores1.txt", SinkFile::kDebugDump);
+    Fill(sink, 0, 512 * 2);
+    fake.files.unwritable.erase("valores1.txt");
+    fake.files.writes_left.erase("valores1.txt");
+    Fill(sink, 512 * 2, 512 * 2 + 3);
+    EXPECT_FALSE(sink.failed());
+  }
+  EXPECT_EQ(File("valores1.txt"), Lines(0, 512) + Lines(1024, 1027));
+  EXPECT_EQ(ErrorFile(), "<absent>");
+  EXPECT_TRUE(Boxes().empty());
+}
+
 // ---------------------------------------------------------------- reports
 
 class ReportTest : public QueryTest {};

@@ -20,6 +20,7 @@ enum class PageEnd {
   kList,      // the page held the list, now walked
   kReported,  // an observation instead of the list, reported
   kFailed,    // a failure, reported where it happened
+  kDropped,   // the result file could not be written and has been dropped
 };
 
 // The outcome of one page, and whether the service says another follows.
@@ -72,7 +73,11 @@ PageResult FetchPage(RunContext& run, const QueryCommon& common, const PagedList
   }
   if (walk || FindItem(digest, list.result_marker) != 0) {
     ResponseDigest().swap(digest);  // not needed by the walk
+    const std::size_t dropped = run.unwritable_results.size();
     list.walk(document);
+    // A result that could not be written is gone, with its report: asking
+    // for more of it would only lose more.
+    if (run.unwritable_results.size() != dropped) return {PageEnd::kDropped, false};
     return {PageEnd::kList, more};
   }
   if (FindItem(digest, list.observation_marker) != 0) {
@@ -103,6 +108,7 @@ void FetchPagedList(RunContext& run, const QueryCommon& common, const PagedList&
       if (page > 1) ReportPageFailure(run, page);
       throw;
     }
+    if (result.end == PageEnd::kDropped) return;
     if (result.end != PageEnd::kList) {
       // An observation answers the first request as always; after the first
       // page it leaves the list short of what the service announced.

@@ -19,7 +19,9 @@
 // ends the run. What the earlier pages wrote stays. A service that keeps
 // saying another page follows is not followed past kMaxListPages pages: the
 // run stops there with the line kPageBound + that number + kPageBoundEnd
-// (box unless silent), keeping every page read.
+// (box unless silent), keeping every page read. A result file that cannot
+// be written is removed and reported (DropUnwritableResult) and no further
+// page is asked for: nothing of the list is kept, so no page is named.
 #pragma once
 
 #include <functional>

@@ -131,6 +131,9 @@ class PagedListTest : public QueryTest {
     fake.system.http_available = true;
     fake.dialogs.boxes.clear();
     fake.files.files.erase(settings.CFILEERROR);
+    fake.files.unwritable.clear();
+    fake.files.writes_left.clear();
+    run.unwritable_results.clear();
   }
 };
 
@@ -279,6 +282,33 @@ TEST_F(PagedListTest, AFailedPageIsNamedAndTheEarlierPagesStay) {
         std::vector<std::string> boxes = silent ? f.silent_boxes : f.boxes;
         if (!silent) boxes.push_back("plain|VEZORAD 1.2|" + PageFailed(3));
         EXPECT_EQ(Boxes(), boxes);
+      }
+    }
+  }
+}
+
+// A result file that fills up on a page is dropped whole: no page of it is
+// kept, no later page is asked for (none could be kept), and the line says
+// why; no page is named as failed, since none is kept.
+TEST_F(PagedListTest, AResultThatCannotBeWrittenStopsTheListAndLeavesNoPart) {
+  for (const ListKind& list : Lists()) {
+    for (int pages_written : {0, 1, 2}) {
+      for (bool silent : {false, true}) {
+        SCOPED_TRACE(std::string(list.code) + " after " + std::to_string(pages_written) +
+                     " pages" + (silent ? " silent" : ""));
+        Reset();
+        settings.LSILENCIOSO = silent;
+        fake.files.writes_left[OutPath(list.file)] = pages_written;
+        Answers({Page(list, 1, 2, true), Page(list, 2, 2, true), Page(list, 3, 2, true),
+                 Page(list, 4, 1, false)});
+        list.query(run);
+        EXPECT_EQ(fake.system.posts.size(), static_cast<std::size_t>(pages_written + 1));
+        EXPECT_EQ(File(OutPath(list.file)), "<absent>");
+        const std::string line = "NO SE PUDO GRABAR " + OutPath(list.file) +
+                                 " - No space left on device";
+        EXPECT_EQ(ErrorFile(), line + "\r\n");
+        EXPECT_EQ(Boxes(), silent ? std::vector<std::string>{}
+                                  : std::vector<std::string>{"plain|VEZORAD 1.2|" + line});
       }
     }
   }
