@@ -9,6 +9,7 @@
 #include "util/call_chain.h"
 #include "util/clock.h"
 #include "util/files.h"
+#include "util/unwritable.h"
 #include "util/values.h"
 
 namespace vezorad {
@@ -190,10 +191,13 @@ int PEDIRTICKET(RunContext& run, const std::string& ticket_path, const std::stri
   const ResponseDigest digest = LEERXML(run, *answer, "TA");
 
   // Only a whole ticket replaces the cached one, and it is written whole or
-  // not at all: an interrupted run never leaves half a ticket. A failure to
-  // write is not reported; the caller judges the answer it is handed.
-  if (IsWholeTicket(*answer, digest)) {
-    files.ReplaceAtomically(ticket_path, *answer + "\x1A", /*owner_only=*/true);
+  // not at all: an interrupted run never leaves half a ticket. A ticket that
+  // cannot be stored is still valid for this run, which goes on with it in
+  // hand; the failure is reported so that the caller learns why every run
+  // asks WSAA again.
+  if (IsWholeTicket(*answer, digest) &&
+      !files.ReplaceAtomically(ticket_path, *answer + "\x1A", /*owner_only=*/true)) {
+    ReportUnwritable(run, ticket_path);
   }
 
   if (s.LDEBUG) {

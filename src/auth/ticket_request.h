@@ -22,7 +22,9 @@ struct TicketRequestOutcome {
 // called. The answer is stored in `ticket_path`, followed by one byte 0x1A,
 // only when it is a whole ticket (IsWholeTicket): a refusal or any other
 // answer leaves the ticket file as it was, so the file only ever holds a
-// ticket. The file is replaced atomically and is readable by its owner only.
+// ticket. The file is replaced atomically and is readable by its owner only;
+// a ticket that cannot be stored is reported (ReportUnwritable) and still
+// handed to the caller.
 // The certificate is extracted first when its derived files are missing,
 // unreadable or older than the container (DerivedFilesOutdated).
 // "pedido_ticket.xml" and "firmado.tmp" are created owner-only (0600) and,

@@ -156,6 +156,33 @@ TEST_F(TicketRequestTest, OnlyAWholeTicketReplacesTheCachedOne) {
   }
 }
 
+// A ticket that cannot be stored is still handed over (it is valid for this
+// run), and the run is told why the next one will ask WSAA again.
+TEST_F(TicketRequestTest, ATicketThatCannotBeStoredIsReportedAndHandedOver) {
+  const std::string line =
+      "NO SE PUDO GRABAR out/tamugfc_20111111112_test.tkt - No space left on device";
+  for (bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "interactive");
+    settings.LSILENCIOSO = silent;
+    fake.dialogs.boxes.clear();
+    fake.files.files.erase(settings.CFILEERROR);
+    fake.files.files[kTicketPath] = "the cached ticket";
+    fake.files.unwritable[kTicketPath] = true;
+    fake.system.http_responses = {HttpResponse{200, WsaaAnswer("2026-12-14T00:00:00.000-03:00")}};
+    TicketRequestOutcome outcome;
+    ASSERT_EQ(PEDIRTICKET(run, kTicketPath, kCuit, &outcome), 0);
+    EXPECT_GE(outcome.answer.size(), 1200u);
+    EXPECT_EQ(fake.files.Content(kTicketPath), "the cached ticket");
+    EXPECT_EQ(fake.files.Content(settings.CFILEERROR), line + "\r\n");
+    ASSERT_EQ(fake.dialogs.boxes.size(), silent ? 0u : 1u);
+    if (!silent) {
+      EXPECT_EQ(fake.dialogs.boxes[0].kind, platform::BoxKind::kPlain);
+      EXPECT_EQ(fake.dialogs.boxes[0].title, "VEZORAD 1.2");
+      EXPECT_EQ(fake.dialogs.boxes[0].text, line);
+    }
+  }
+}
+
 TEST_F(TicketRequestTest, EmptyPasswordSignsWithoutPasswordSource) {
   settings.CCERTIFICADOPASSWORD = "";
   ASSERT_EQ(PEDIRTICKET(run, kTicketPath, kCuit), 0);
