@@ -24,15 +24,21 @@ std::string Upper(std::string_view t) {
   return out;
 }
 
-// A positive whole number of seconds, or nothing.
-std::optional<long> Seconds(std::string_view t) {
+// A whole number of at most nine digits, or nothing.
+std::optional<long> WholeNumber(std::string_view t) {
   if (t.empty() || t.size() > 9) return std::nullopt;
   long value = 0;
   for (char c : t) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
   }
-  if (value <= 0) return std::nullopt;
+  return value;
+}
+
+// A positive whole number of seconds, or nothing.
+std::optional<long> Seconds(std::string_view t) {
+  const std::optional<long> value = WholeNumber(t);
+  if (!value || *value <= 0) return std::nullopt;
   return value;
 }
 
@@ -49,12 +55,14 @@ void Assign(InstallationSettings& s, const std::string& key, const std::string& 
   else if (key == "BOX_LOG") s.BOX_LOG = value;
   else if (key == "TLS_CIPHERS") s.TLS_CIPHERS = value;
   else if (key == "WSFECRED_CONTRACT" && !value.empty()) s.WSFECRED_CONTRACT = value;
+  else if (key == "LOCK_WAIT") s.LOCK_WAIT = WholeNumber(value).value_or(s.LOCK_WAIT);
 }
 
 constexpr const char* kKeys[] = {"CUIT",        "WSAA_HOST_PROD",  "WSAA_HOST_TEST",
                                  "WSFECRED_HOST_PROD", "WSFECRED_HOST_TEST", "CA_FILE",
                                  "CONNECT_TIMEOUT",    "TIMEOUT",         "UI",
-                                 "BOX_LOG",            "TLS_CIPHERS",     "WSFECRED_CONTRACT"};
+                                 "BOX_LOG",            "TLS_CIPHERS",     "WSFECRED_CONTRACT",
+                                 "LOCK_WAIT"};
 
 }  // namespace
 

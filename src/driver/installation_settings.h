@@ -8,7 +8,8 @@
 // A missing or unreadable file leaves every default. An empty environment
 // variable counts as unset, and so does an empty WSFECRED_CONTRACT in the
 // file (the contract stays "v1"). A timeout that is not a positive whole
-// number keeps its default.
+// number keeps its default. LOCK_WAIT takes a whole number of seconds, 0
+// included; any other value keeps its default 0, so it is never negative.
 #pragma once
 
 #include <functional>

@@ -91,6 +91,39 @@ TEST(InstallationSettings, ATimeoutThatIsNoPositiveWholeNumberKeepsItsDefault) {
   }
 }
 
+TEST(InstallationSettings, TheLockWaitIsAWholeNumberOfSecondsZeroIncluded) {
+  struct Case {
+    std::string ini;
+    Env env;
+    long wait;
+  } cases[] = {
+      {"", {}, 0},
+      {"LOCK_WAIT=30\n", {}, 30},
+      {"lock_wait = 600 \r\n", {}, 600},
+      {"LOCK_WAIT=0\n", {}, 0},
+      {"LOCK_WAIT=007\n", {}, 7},
+      {"LOCK_WAIT=999999999\n", {}, 999999999},
+      // The variable wins, an empty one counts as unset, and it may set 0.
+      {"LOCK_WAIT=30\n", {{"VEZORAD_LOCK_WAIT", "5"}}, 5},
+      {"LOCK_WAIT=30\n", {{"VEZORAD_LOCK_WAIT", ""}}, 30},
+      {"LOCK_WAIT=30\n", {{"VEZORAD_LOCK_WAIT", "0"}}, 0},
+      {"", {{"VEZORAD_LOCK_WAIT", " 12 "}}, 12},
+      // Anything else keeps the default: never a negative wait.
+      {"LOCK_WAIT=-5\n", {}, 0},
+      {"LOCK_WAIT=abc\n", {}, 0},
+      {"LOCK_WAIT=10s\n", {}, 0},
+      {"LOCK_WAIT=1.5\n", {}, 0},
+      {"LOCK_WAIT=+3\n", {}, 0},
+      {"LOCK_WAIT=\n", {}, 0},
+      {"LOCK_WAIT=9999999999\n", {}, 0},
+      {"", {{"VEZORAD_LOCK_WAIT", "-1"}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini + (c.env.empty() ? "" : " env " + c.env.begin()->second));
+    EXPECT_EQ(Parse(c.ini, c.env).LOCK_WAIT, c.wait);
+  }
+}
+
 TEST(InstallationSettings, TheWsfecredContractIsKeptAsWritten) {
   struct Case {
     std::string ini;

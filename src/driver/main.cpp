@@ -60,6 +60,12 @@ int main(int argc, char** argv) {
     StartupOptions options;
     options.build_stamp = VEZORAD_BUILD_STAMP;
     options.minimum_os_major = platform::PosixSystem::kMinimumMajorVersion;
+    // The console and unattended boxes are records on standard error, and so
+    // are the desktop's when it has no display or no module to show them. (A
+    // module that is there but fails to open its display at the first box
+    // hands that box to the console too, after the start-up's plain line.)
+    options.boxes_on_standard_error =
+        desktop == nullptr || !platform::GtkDialogsAvailable(program_path);
     RunProgram(services, install, words, MakeDispatchTable(RealQueries()), options);
   } catch (...) {
     // Every run ends with exit status 0; the outcome is told by the files.

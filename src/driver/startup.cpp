@@ -18,6 +18,7 @@
 namespace vezorad {
 namespace {
 
+constexpr const char* kAlreadyRunning = "Program Already Running";
 constexpr const char* kCertificateMissing = "FALTA ARCHIVO CERTIFICADO";
 constexpr const char* kCuitMissing = "FALTA CONFIGURAR LA CUIT REPRESENTADA";
 constexpr const char* kUnknownContract = "CONTRATO WSFECRED DESCONOCIDO: WSFECRED_CONTRACT=";
@@ -100,9 +101,17 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
   RoutineScope scope("MAIN");
   RunContext run{settings, os};
 
-  // 1. One copy per program path; the second touches nothing.
-  if (!os.system.AcquireInstanceLock(LockName(os.system.ProgramPath()), 0)) {
-    StopBox(run, "", "Program Already Running");
+  // 1. One copy per program path; the second waits up to LOCK_WAIT seconds
+  // for the first to end, and when it is still running touches nothing. A
+  // caller that reads standard error, whatever the user interface, sees why
+  // the run did nothing: the line goes there before a desktop box that may
+  // wait for a click.
+  if (!os.system.AcquireInstanceLock(LockName(os.system.ProgramPath()),
+                                     settings.install.LOCK_WAIT)) {
+    if (!options.boxes_on_standard_error) {
+      os.system.WriteStandardError(std::string(kAlreadyRunning) + "\n");
+    }
+    StopBox(run, "", kAlreadyRunning);
     return;
   }
   // 2 to 4. Debug flag, date form (fixed in the value conversions), title.

@@ -14,10 +14,17 @@ namespace vezorad {
 struct StartupOptions {
   std::string build_stamp;      // "yyyymmdd-hh:mm:ss", fixed at build time
   long minimum_os_major = 3;    // the version check refuses a lower major number
+  // True when every box is written to standard error as a record (the
+  // console and unattended user interfaces): a refused second copy then
+  // leaves its line there through its box, and is not written twice.
+  bool boxes_on_standard_error = false;
 };
 
 // The start-up sequence. Ends early, having shown its box or written its
-// line where a step says so: a second copy, an unsupported system, a debug
+// line where a step says so: a second copy (the stop box "Program Already
+// Running" once the instance lock is still held after the installation's
+// LOCK_WAIT seconds, preceded by that line on standard error unless the boxes
+// go there already), an unsupported system, a debug
 // confirmation answered No, the help and version requests, a file of the
 // previous run that cannot be deleted, an input or output folder that does
 // not exist (stop box "NO EXISTE LA CARPETA " and the folder; the same line in

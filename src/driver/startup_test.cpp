@@ -97,6 +97,45 @@ TEST_F(StartupTest, ASecondCopyShowsOnlyTheStopBoxAndTouchesNothing) {
   EXPECT_TRUE(calls_.empty());
 }
 
+TEST_F(StartupTest, TheLockWaitsAsLongAsTheInstallationSays) {
+  const long waits[] = {0, 1, 45, 999999999};
+  for (long wait : waits) {
+    SCOPED_TRACE(wait);
+    os_->system.lock_waits.clear();
+    install_.LOCK_WAIT = wait;
+    Run({"/V"});
+    EXPECT_EQ(os_->system.lock_waits, std::vector<long>{wait});
+    EXPECT_EQ(os_->system.standard_error, "") << "a run that got the lock";
+  }
+}
+
+TEST_F(StartupTest, ARefusedCopyLeavesItsLineOnStandardErrorOnce) {
+  struct Case {
+    bool boxes_on_standard_error;
+    std::string standard_error;
+  } cases[] = {
+      // Desktop boxes: the line is the only trace a caller can read.
+      {false, "Program Already Running\n"},
+      // Console and unattended boxes are written there as records already.
+      {true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.boxes_on_standard_error ? "boxes on standard error" : "desktop boxes");
+    os_ = std::make_unique<platform::FakePlatform>();
+    os_->system.lock_available = false;
+    install_.LOCK_WAIT = 30;
+    options_.boxes_on_standard_error = c.boxes_on_standard_error;
+    Run({"0,,,,,,,T"});
+    EXPECT_EQ(os_->system.lock_waits, std::vector<long>{30});
+    EXPECT_EQ(os_->system.standard_error, c.standard_error);
+    ASSERT_EQ(os_->dialogs.boxes.size(), 1u);
+    EXPECT_EQ(os_->dialogs.boxes[0].kind, BoxKind::kStop);
+    EXPECT_EQ(os_->dialogs.boxes[0].title, "");
+    EXPECT_EQ(os_->dialogs.boxes[0].text, "Program Already Running");
+    EXPECT_TRUE(calls_.empty());
+  }
+}
+
 TEST_F(StartupTest, TheLockNameComesFromTheProgramPath) {
   struct Case {
     std::string path;

@@ -45,6 +45,9 @@ struct InstallationSettings {
   // "v2" (the current one), see ParseWsfecredContract. Kept as written; the
   // driver refuses any other value before a request is made.
   std::string WSFECRED_CONTRACT = "v1";
+  // Seconds a start waits for the running copy of the same program file to
+  // end before it gives up as "Program Already Running"; 0: it does not wait.
+  long LOCK_WAIT = 0;
 };
 
 struct RunSettings {

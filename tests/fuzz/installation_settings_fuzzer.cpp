@@ -1,9 +1,10 @@
 // The installation settings on any settings file and environment: read as a
 // run reads them (the file beside the program, UTF-8 with or without its
 // byte-order mark, the VEZORAD_<KEY> variables winning). Values come out
-// trimmed, timeouts positive, a contract always named, a variable's value
-// winning over the file's, and the choice of the user interface following
-// its setting. The code-page conversion the file goes through keeps its
+// trimmed, timeouts positive, the lock wait never negative (and what a
+// variable of nine digits at most says), a contract always named, a
+// variable's value winning over the file's, and the choice of the user
+// interface following its setting. The code-page conversion the file goes through keeps its
 // round-trip promise on the same bytes.
 //
 // Input: one options byte, the file's bytes, then optionally a line
@@ -84,6 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(s.CONNECT_TIMEOUT > 0 && s.TIMEOUT > 0);
   FUZZ_CHECK(!s.WSFECRED_CONTRACT.empty());
+  FUZZ_CHECK(s.LOCK_WAIT >= 0 && s.LOCK_WAIT <= 999999999);
+  {
+    const std::string variable = env("VEZORAD_LOCK_WAIT");
+    const std::string_view wait = Trim(variable);
+    bool digits = !wait.empty() && wait.size() <= 9;
+    for (char c : wait) digits = digits && c >= '0' && c <= '9';
+    if (digits) FUZZ_CHECK(s.LOCK_WAIT == std::stol(std::string(wait)));
+  }
 
   // The same text read directly gives the same settings.
   std::string text(parts[0]);
@@ -91,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const InstallationSettings direct = ParseInstallationSettings(Utf8ToCp1252(text), env);
   FUZZ_CHECK(direct.CUIT == s.CUIT && direct.UI == s.UI && direct.TIMEOUT == s.TIMEOUT &&
              direct.CONNECT_TIMEOUT == s.CONNECT_TIMEOUT && direct.BOX_LOG == s.BOX_LOG &&
-             direct.WSFECRED_CONTRACT == s.WSFECRED_CONTRACT);
+             direct.WSFECRED_CONTRACT == s.WSFECRED_CONTRACT && direct.LOCK_WAIT == s.LOCK_WAIT);
 
   const bool desktop = (options & 1) != 0;
   const UserInterface ui = ChooseUserInterface(s.UI, desktop);

@@ -166,10 +166,12 @@ TEST_F(InstanceLockTest, ALinkPlacedAtTheLockNameIsNotFollowed) {
   EXPECT_NE(::lstat(target.c_str(), &info), 0) << "the link's target was created";
 }
 
-// Holds the lock of `name` in another process until Release().
+// Holds the lock of `name` in another process until Release(); or, given
+// the reading end `linger_after` of a pipe, until a byte arrives there and
+// about a second after that.
 class LockHolder {
  public:
-  explicit LockHolder(const std::string& name) {
+  explicit LockHolder(const std::string& name, int linger_after = -1) {
     int ready[2];
     if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
     pid_ = ::fork();
@@ -180,6 +182,11 @@ class LockHolder {
       const char got = holder.AcquireInstanceLock(name, 0) ? 'y' : 'n';
       (void)!::write(ready[1], &got, 1);
       char c;
+      if (linger_after >= 0) {
+        (void)!::read(linger_after, &c, 1);
+        ::usleep(1000 * 1000);
+        ::_exit(0);
+      }
       (void)!::read(release_[0], &c, 1);
       ::_exit(0);
     }
@@ -225,6 +232,33 @@ TEST_F(InstanceLockTest, OtherCopiesAreSeenByTheirHeldLocksOnly) {
   EXPECT_TRUE(self.OtherCopyMayRun());
   unrelated.Release();
   EXPECT_FALSE(self.OtherCopyMayRun());
+}
+
+TEST_F(InstanceLockTest, AWaitingStartGetsTheLockOnceTheHolderEnds) {
+  // The holder keeps the lock until told, then about a second more, then
+  // ends: a start that does not wait is refused while it holds the lock, one
+  // that waits up to 5 seconds gets it.
+  int told[2];
+  ASSERT_EQ(::pipe(told), 0);
+  LockHolder holder("_opt_w_vezorad", told[0]);
+  ::close(told[0]);
+  ASSERT_TRUE(holder.held());
+  PosixSystem refused;
+  EXPECT_FALSE(refused.AcquireInstanceLock("_opt_w_vezorad", 0));
+  ASSERT_EQ(::write(told[1], "x", 1), 1);  // the holder now ends after about a second
+  ::close(told[1]);
+  PosixSystem waiting;
+  EXPECT_TRUE(waiting.AcquireInstanceLock("_opt_w_vezorad", 5));
+  holder.Release();
+}
+
+TEST_F(InstanceLockTest, AWaitEndsRefusedWhileTheHolderStays) {
+  LockHolder holder("_opt_s_vezorad");
+  ASSERT_TRUE(holder.held());
+  PosixSystem waiting;
+  EXPECT_FALSE(waiting.AcquireInstanceLock("_opt_s_vezorad", 1));
+  holder.Release();
+  EXPECT_TRUE(waiting.AcquireInstanceLock("_opt_s_vezorad", 0));
 }
 
 TEST(LockTable, HeldLocksAreFoundByDeviceAndInode) {
