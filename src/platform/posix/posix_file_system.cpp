@@ -136,9 +136,13 @@ bool PosixFileSystem::ReplaceAtomically(const std::string& path, std::string_vie
     if (fd < 0 && errno != EEXIST) return Failed();
   }
   if (fd < 0) return Failed();
+  // The first failure's errno is the reason; errno is only read right after
+  // a call that failed (a successful call may leave an older value there).
+  int error = 0;
   bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  int error = errno;
+  if (!ok) error = errno;
   ok = CloseChecked(fd, ok);
+  if (!ok && error == 0) error = errno;
   if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) {
     if (error == 0) error = errno;

@@ -1,14 +1,19 @@
 #include "platform/posix/posix_file_system.h"
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,6 +116,85 @@ TEST_F(PosixFileSystemTest, AppendCreatesThenAppendsRawBytes) {
   ASSERT_TRUE(fs_.Append(Path("log.txt"), std::string("\xF1\x00z\r\n", 5)));
   EXPECT_EQ(Get(Path("log.txt")), std::string("one\r\n\xF1\x00z\r\n", 10));
   EXPECT_FALSE(fs_.Append(Path("nofolder/log.txt"), "x"));
+}
+
+// An append the file-size limit cuts short (the first write takes what fits,
+// the next fails with EFBIG) leaves the file as it was: an existing file at
+// its old size and bytes, a file the call created gone. Run in a child, whose
+// limit dies with it.
+TEST_F(PosixFileSystemTest, AppendIsAllOrNothingWhenAWriteIsCutShort) {
+  const std::string old_content = std::string(100, 'o');
+  struct Case {
+    const char* label;
+    bool existing;
+    std::size_t bytes;
+    bool written;
+    std::string content;  // afterwards; "<absent>" for no file
+    std::string failure;  // LastFailure afterwards
+  } cases[] = {
+      {"existing file, cut short", true, 5000, false, old_content, "File too large"},
+      {"created file, cut short", false, 5000, false, "<absent>", "File too large"},
+      {"existing file, fits", true, 500, true, old_content + std::string(500, 'n'), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = Path("result.csv");
+    ::unlink(path.c_str());
+    if (c.existing) Put(path, old_content);
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipe_fds[0]);
+      std::signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit {1000, 1000};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+      PosixFileSystem fs;
+      const bool ok = fs.Append(path, std::string(c.bytes, 'n'));
+      const std::string failure = fs.LastFailure();
+      if (::write(pipe_fds[1], failure.data(), failure.size()) < 0) ::_exit(4);
+      ::_exit(ok ? 0 : 1);
+    }
+    ::close(pipe_fds[1]);
+    std::string failure;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) failure.append(buffer, n);
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.written ? 0 : 1);
+    EXPECT_EQ(fs_.Exists(path) ? Get(path) : std::string("<absent>"), c.content);
+    EXPECT_EQ(failure, c.failure);
+  }
+}
+
+// The system's words for the last failed write, as the error file shows them.
+TEST_F(PosixFileSystemTest, LastFailureGivesTheSystemsReasonForTheLastFailedWrite) {
+  EXPECT_EQ(fs_.LastFailure(), "");
+  ASSERT_EQ(::mkdir(Path("folder").c_str(), 0700), 0);
+  const struct {
+    const char* label;
+    std::function<bool()> write;
+    std::string failure;
+  } cases[] = {
+      {"append, no folder", [&] { return fs_.Append(Path("nofolder/x.csv"), "x"); },
+       "No such file or directory"},
+      {"append to a folder", [&] { return fs_.Append(Path("folder"), "x"); }, "Is a directory"},
+      {"write, no folder", [&] { return fs_.Write(Path("nofolder/x"), "x", false); },
+       "No such file or directory"},
+      {"replace a folder", [&] { return fs_.ReplaceAtomically(Path("folder"), "x", true); },
+       "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_FALSE(c.write());
+    EXPECT_EQ(fs_.LastFailure(), c.failure);
+  }
+  // A later success leaves the reason of the last failure.
+  ASSERT_TRUE(fs_.Append(Path("fine.txt"), "x"));
+  EXPECT_EQ(fs_.LastFailure(), "Is a directory");
 }
 
 TEST_F(PosixFileSystemTest, ReadGivesTheBytesOrNothing) {
