@@ -4,7 +4,8 @@
 #   dangling " - "), one naming neither gives "TICKET DE ACCESO INCORRECTO",
 #   whether the answer is short or long;
 # - a fault code whose start tag never closes before the next tag is no
-#   fault code, so the token standing after it never becomes the cause.
+#   fault code, so the token standing after it never becomes the cause;
+# - a fault text that never ends shows the credentials after it masked.
 # Inputs of these kinds came from the fuzz targets (tests/fuzz).
 source "$E2E_LIB"
 e2e_setup
@@ -57,6 +58,22 @@ for f in tamuerro.txt "$VEZORAD_BOX_LOG" stdout stderr; do
   if grep -qF "$SECRET" "$f"; then fail "$f shows the token"; fi
 done
 assert_eq "$LOGINS" "$(sim_requests LoginCms)" "requests to WSAA (the question is answered No)"
+rm -f "$TICKET"
+
+# A ticket file whose fault text never ends (a processing instruction
+# without its "?>") reads on over the credentials after it: the box and the
+# cause show them masked.
+SIGN=jYoWAzni9ZHvA7ZYvB7QxNQmTe3Hc5TbDVXmT7p1JmQe1sYDjRWtY8PVQFaUmvJX0rcBz4q
+{
+  printf '<?faultstring rechazado <token>%s</token><sign>%s</sign>' "$SECRET" "$SIGN"
+  printf '%*s\x1A' 1200 ''
+} >"$TICKET"
+rm -f tamuerro.txt "$VEZORAD_BOX_LOG"
+run_vezorad "$M"
+assert_contains tamuerro.txt '<token>********</token><sign>********</sign>'
+for f in tamuerro.txt "$VEZORAD_BOX_LOG" stdout stderr; do
+  if grep -qF -e "$SECRET" -e "$SIGN" "$f"; then fail "$f shows a credential of the fault text"; fi
+done
 rm -f "$TICKET"
 
 # The next run, with WSAA answering again, gets its ticket and its result.
