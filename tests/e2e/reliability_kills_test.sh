@@ -9,8 +9,11 @@
 # deleting a file: its result, no box, a whole ticket and nothing left over.
 #
 # Then 20 copies start at once while WSAA is slow: one runs, the 19 others
-# are refused with "Program Already Running" on standard error and in the
-# box log, and nothing is corrupted.
+# are refused with "Program Already Running" once on standard error (under
+# the console, unattended and display-less desktop interfaces) and in the
+# box log, and nothing is corrupted. With LOCK_WAIT the 20 all complete, one
+# after the other, on one WSAA request. A copy under another program path is
+# not held back by the first path's lock.
 #
 # The figures go to standard output (ctest --output-on-failure -V shows them);
 # scripts/reliability-kills.sh runs it with more kills.
@@ -131,20 +134,30 @@ for state in "${!STATES[@]}"; do echo "  after the kill: $state: ${STATES[$state
 echo "  runs that left request or temporary files, removed by the next start: $cleaned"
 echo "  follow-up runs: $KILLS, failures so far: $E2E_FAILURES"
 
-# ---- 20 copies at once, while WSAA takes three seconds to answer
+# ---- 20 copies at once, while WSAA takes three seconds to answer: one
+# runs, the others are refused at once. They are started under each user
+# interface a scheduler may leave them (the desktop without a display is the
+# console), and each refused one leaves the line once on standard error and
+# its stop box in the box log.
+UIS=(console none gui)
 rm -f "$TICKET" "$CRT" "$KEY" "$VEZORAD_BOX_LOG" out/tamucae.csv
 LOGINS=$(sim_requests LoginCms)
 sim_control "target=wsaa fault=slow:3"
 pids=()
 for i in $(seq 20); do
-  (cd "$WORK" && exec "$VEZORAD_BIN" "$M" </dev/null >"$WORK/stdout.$i" 2>"$WORK/stderr.$i") &
+  (cd "$WORK" && VEZORAD_UI=${UIS[i % 3]} exec env -u DISPLAY -u WAYLAND_DISPLAY \
+    "$VEZORAD_BIN" "$M" </dev/null >"$WORK/stdout.$i" 2>"$WORK/stderr.$i") &
   pids+=($!)
 done
 wait "${pids[@]}"
 refused=0
-for i in $(seq 20); do grep -qx 'Program Already Running' "stderr.$i" && refused=$((refused + 1)); done
+for i in $(seq 20); do
+  lines=$(grep -cx 'Program Already Running' "stderr.$i")
+  ((lines > 0)) && refused=$((refused + 1))
+  ((lines <= 1)) || fail "copy $i (UI=${UIS[i % 3]}) wrote the line $lines times on standard error"
+done
 assert_eq 19 "$refused" "copies refused with the line on standard error"
-assert_eq 19 "$(jq -c 'select(.kind == "stop" and .text == "Program Already Running")' "$VEZORAD_BOX_LOG" | wc -l)" \
+assert_eq 19 "$(jq -c 'select(.kind == "stop" and .title == "" and .text == "Program Already Running")' "$VEZORAD_BOX_LOG" | wc -l)" \
   "refusals in the box log"
 assert_eq 19 "$(box_count)" "boxes of the 20 copies"
 assert_eq $((LOGINS + 1)) "$(sim_requests LoginCms)" "WSAA requests after the 20 copies"
@@ -153,3 +166,69 @@ expect_whole_or_absent "20 copies"
 [[ -e $TICKET ]] || fail "no ticket after the 20 copies"
 assert_eq "" "$(leftovers)" "files left over by the 20 copies"
 echo "simultaneous starts: 20, ran: $((20 - refused)), refused: $refused"
+
+# ---- 20 copies at once with LOCK_WAIT, from a fresh ticket and certificate
+# derivation, WSAA again taking three seconds: each waits for the one before
+# it and all 20 complete, one after the other, sharing the ticket the first
+# one got. They run shown (not silent), so each leaves its result in its
+# boxes as well: the reference run's boxes, 20 times over, and no other.
+MS=${M/,S,/,N,}
+rm -f "$VEZORAD_BOX_LOG"
+run_vezorad "$MS"
+[[ $(box_count) == 2 ]] || fail "a shown run left $(box_count) boxes, not its warning and its result"
+cp "$VEZORAD_BOX_LOG" reference-boxes.jsonl
+cmp -s reference.csv out/tamucae.csv || fail "the result of the shown run differs from the reference"
+rm -f "$TICKET" "$CRT" "$KEY" "$VEZORAD_BOX_LOG" out/tamucae.csv
+LOGINS=$(sim_requests LoginCms)
+QUERIES=$(sim_requests FECredService)
+sim_control "target=wsaa fault=slow:3"
+start=$(now_ms)
+pids=()
+for i in $(seq 20); do
+  (cd "$WORK" && VEZORAD_LOCK_WAIT=120 exec "$VEZORAD_BIN" "$MS" </dev/null >"$WORK/stdout.$i" 2>"$WORK/stderr.$i") &
+  pids+=($!)
+done
+wait "${pids[@]}"
+elapsed=$(($(now_ms) - start))
+for i in $(seq 20); do
+  grep -qx 'Program Already Running' "stderr.$i" && fail "copy $i was refused although it could wait"
+done
+for i in $(seq 20); do cat reference-boxes.jsonl; done >expected-boxes.jsonl
+cmp -s expected-boxes.jsonl "$VEZORAD_BOX_LOG" ||
+  fail "the box log of the 20 waiting copies is not the reference run's boxes 20 times ($(box_count) boxes)"
+assert_eq $((LOGINS + 1)) "$(sim_requests LoginCms)" "WSAA requests of the 20 waiting copies"
+assert_eq $((QUERIES + 20)) "$(sim_requests FECredService)" "WSFECRED requests of the 20 waiting copies"
+cmp -s reference.csv out/tamucae.csv || fail "the result after the 20 waiting copies differs from the reference"
+assert_absent out/tamuerro.txt
+expect_whole_or_absent "20 waiting copies"
+[[ -e $TICKET && -e $CRT && -e $KEY ]] || fail "ticket, certificate or key missing after the 20 waiting copies"
+assert_eq "" "$(leftovers)" "files left over by the 20 waiting copies"
+echo "simultaneous starts with LOCK_WAIT=120: 20, completed one after the other in $elapsed ms"
+
+# ---- the lock belongs to the program file's path: a copy of the program
+# under another path (a hard link, else a copy) is another installation, and
+# neither its lock nor LOCK_WAIT holds it back while the first path's copy
+# runs. It keeps to folders of its own here, working folder included, as the
+# README asks of a scheduler: copies under two paths are not kept apart.
+mkdir -p other second/in second/out
+ln "$VEZORAD_BIN" other/vezorad 2>/dev/null || cp "$VEZORAD_BIN" other/vezorad
+cp certif.pfx second/
+rm -f "$TICKET" "$VEZORAD_BOX_LOG"
+sim_control "target=wsaa fault=slow:20"
+(cd "$WORK" && exec "$VEZORAD_BIN" "$M" </dev/null >"$WORK/stdout.first" 2>"$WORK/stderr.first") &
+first=$!
+# The first copy is inside its slow ticket request once it has signed it.
+for _ in $(seq 200); do
+  [[ -e firmado.tmp ]] && break
+  sleep 0.05
+done
+(cd "$WORK/second" && VEZORAD_LOCK_WAIT=120 exec "$WORK/other/vezorad" "$M" \
+  </dev/null >"$WORK/stdout.other" 2>"$WORK/stderr.other")
+kill -0 "$first" 2>/dev/null || fail "the first copy had ended before the copy under another path did"
+grep -q 'Program Already Running' stderr.other && fail "the copy under another path was refused"
+cmp -s reference.csv second/out/tamucae.csv || fail "the copy under another path has no result of its own"
+wait "$first"
+cmp -s reference.csv out/tamucae.csv || fail "the first copy's result differs from the reference"
+assert_eq 0 "$(box_count)" "boxes of the two program paths"
+assert_eq "" "$(leftovers)" "files left over by the two program paths"
+echo "another program path: ran beside the running copy, not held back by its lock"
