@@ -4,13 +4,9 @@
 # the moment the new ticket takes the old one's name.
 source "$E2E_LIB"
 source "$(dirname "${BASH_SOURCE[0]}")/auth_lib.sh"
-e2e_setup
 command -v strace >/dev/null || { fail "strace is required (Debian package strace)"; exit 1; }
 command -v faketime >/dev/null || { fail "faketime is required (Debian package faketime)"; exit 1; }
-sim_start --no-replay-check
-
-M=",,certif.pfx,S,,,$E2E_PASSWORD,M,20111111112,20261213"
-TICKET=tamugfc_${E2E_CUIT}_test.tkt
+auth_setup --no-replay-check
 ZONE=America/Argentina/Buenos_Aires
 NOW=$(auth_fake_hour "$ZONE")
 DAY=${NOW% *}

@@ -2,13 +2,9 @@
 # obtain and reuse tickets without a fault and without endless renewals.
 source "$E2E_LIB"
 source "$(dirname "${BASH_SOURCE[0]}")/auth_lib.sh"
-e2e_setup
 command -v faketime >/dev/null || { fail "faketime is required (Debian package faketime)"; exit 1; }
 # A renewal asks while the old ticket is still valid.
-sim_start --no-replay-check
-
-M=",,certif.pfx,S,,,$E2E_PASSWORD,M,20111111112,20261213"
-TICKET=tamugfc_${E2E_CUIT}_test.tkt
+auth_setup --no-replay-check
 ZONE=America/Argentina/Buenos_Aires
 NOW=$(auth_fake_hour "$ZONE")   # hh:30:00, the clock of every run below
 DAY=${NOW% *}

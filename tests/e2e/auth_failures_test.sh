@@ -4,12 +4,8 @@
 # old container that OpenSSL 3 reads only with its legacy algorithms.
 source "$E2E_LIB"
 source "$(dirname "${BASH_SOURCE[0]}")/auth_lib.sh"
-e2e_setup
 # Every ticket here is asked for with the same certificate.
-sim_start --no-replay-check
-
-M=",,certif.pfx,S,,,$E2E_PASSWORD,M,20111111112,20261213"
-TICKET=tamugfc_${E2E_CUIT}_test.tkt
+auth_setup --no-replay-check
 TITLE="VEZORAD 1.2"
 CONNECTION_BOX=$'PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...'
 RETRY=$'\r\n\r\n'"$(auth_utf8 $'\xbf')Desea Reintentar?"

@@ -1,5 +1,8 @@
 # Helpers of the authentication end-to-end tests (sourced after lib.sh).
 #
+#   auth_setup [afip-sim options]  # e2e_setup and sim_start with the options;
+#                                  # sets M (a silent M run of the test CUIT)
+#                                  # and TICKET (its testing ticket file)
 #   auth_fake_hour ZONE            # "yyyy-mm-dd hh:30:00" in ZONE (a zone a whole
 #                                  # number of hours from UTC), the first such time
 #                                  # from now on: a fixed clock less than an hour
@@ -16,6 +19,13 @@
 #   auth_utf8 TEXT                 # a Windows-1252 text as UTF-8
 
 AUTH_REAL_BIN=$VEZORAD_BIN
+
+auth_setup() {
+  e2e_setup
+  sim_start "$@"
+  M=",,certif.pfx,S,,,$E2E_PASSWORD,M,20111111112,20261213"
+  TICKET=tamugfc_${E2E_CUIT}_test.tkt
+}
 
 auth_fake_hour() {
   local now t

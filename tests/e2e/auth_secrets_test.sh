@@ -3,11 +3,7 @@
 # password, the token or the sign; the files holding secrets are owner-only.
 source "$E2E_LIB"
 source "$(dirname "${BASH_SOURCE[0]}")/auth_lib.sh"
-e2e_setup
-sim_start --no-replay-check
-
-M=",,certif.pfx,S,,,$E2E_PASSWORD,M,20111111112,20261213"
-TICKET=tamugfc_${E2E_CUIT}_test.tkt
+auth_setup --no-replay-check
 REAL_OPENSSL=$(command -v openssl)
 
 # A recording stand-in named openssl, first on the search path: it keeps

@@ -2,13 +2,9 @@
 # second run reuses the ticket; production and testing keep separate tickets.
 source "$E2E_LIB"
 source "$(dirname "${BASH_SOURCE[0]}")/auth_lib.sh"
-e2e_setup
 # Production and testing share one simulator here, so the replayed-request
 # refusal (one valid ticket per certificate) is switched off.
-sim_start --no-replay-check
-
-M=",,certif.pfx,S,,,$E2E_PASSWORD,M,20111111112,20261213"
-TICKET=tamugfc_${E2E_CUIT}_test.tkt
+auth_setup --no-replay-check
 
 # ---- fresh folder
 run_vezorad "$M"

@@ -8,11 +8,8 @@
 # - a fault text that never ends shows the credentials after it masked.
 # Inputs of these kinds came from the fuzz targets (tests/fuzz).
 source "$E2E_LIB"
-e2e_setup
-sim_start --no-replay-check
-
-M=",,certif.pfx,S,,,$E2E_PASSWORD,M,20111111112,20261213"
-TICKET=tamugfc_${E2E_CUIT}_test.tkt
+source "$(dirname "${BASH_SOURCE[0]}")/auth_lib.sh"
+auth_setup --no-replay-check
 
 # A WSAA fault as the service writes it, with the code and text given and
 # PAD blanks before its end (an answer of 1,200 bytes or more is judged as

@@ -4,11 +4,7 @@
 # tool's own message, a missing openssl named as such.
 source "$E2E_LIB"
 source "$(dirname "${BASH_SOURCE[0]}")/auth_lib.sh"
-e2e_setup
-sim_start --no-replay-check
-
-M=",,certif.pfx,S,,,$E2E_PASSWORD,M,20111111112,20261213"
-TICKET=tamugfc_${E2E_CUIT}_test.tkt
+auth_setup --no-replay-check
 LINE='PROBLEMAS CON EL TICKET DE ACCESO - '
 
 # After a run: the error file holds exactly one line, LINE followed by the

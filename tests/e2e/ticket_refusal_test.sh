@@ -3,11 +3,7 @@
 # without a question that an unattended installation cannot answer.
 source "$E2E_LIB"
 source "$(dirname "${BASH_SOURCE[0]}")/auth_lib.sh"
-e2e_setup
-sim_start --no-replay-check
-
-M=",,certif.pfx,S,,,$E2E_PASSWORD,M,20111111112,20261213"
-TICKET=tamugfc_${E2E_CUIT}_test.tkt
+auth_setup --no-replay-check
 TITLE="VEZORAD 1.2"
 RETRY=$'\r\n\r\n'"$(auth_utf8 $'\xbf')Desea Reintentar?"
 FAULT_LINE='PROBLEMAS CON EL TICKET DE ACCESO - ns1:xml.generationTime.invalid - generationTime posee formato o dato inv\341lido (ej: en el futuro o m\341s de 24 horas de antig\374edad)\r\n'

@@ -4,11 +4,7 @@
 # says nothing of the ticket leaves it in place.
 source "$E2E_LIB"
 source "$(dirname "${BASH_SOURCE[0]}")/auth_lib.sh"
-e2e_setup
-sim_start --no-replay-check
-
-M=",,certif.pfx,S,,,$E2E_PASSWORD,M,20111111112,20261213"
-TICKET=tamugfc_${E2E_CUIT}_test.tkt
+auth_setup --no-replay-check
 
 run_vezorad "$M"
 assert_eq 0 "$(box_count)" "boxes of the first run"

@@ -4,13 +4,9 @@
 # and reports the refusal only once the cached ticket is past its time.
 source "$E2E_LIB"
 source "$(dirname "${BASH_SOURCE[0]}")/auth_lib.sh"
-e2e_setup
 command -v faketime >/dev/null || { fail "faketime is required (Debian package faketime)"; exit 1; }
 # The replay check is on: a second login within ten minutes is refused.
-sim_start
-
-M=",,certif.pfx,S,,,$E2E_PASSWORD,M,20111111112,20261213"
-TICKET=tamugfc_${E2E_CUIT}_test.tkt
+auth_setup
 ZONE=America/Argentina/Buenos_Aires
 NOW=$(auth_fake_hour "$ZONE")   # hh:30:00, the clock of every run below
 DAY=${NOW% *}
