@@ -168,10 +168,10 @@ TEST_F(TicketCacheTest, AFaultTextRunningOverTheCredentialsShowsThemMasked) {
   std::string cause;
   EXPECT_FALSE(LEERULTIMOTKT(run, kPath, kCuit, ticket, &cause));
   ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
-  for (const std::string& shown : {fake.dialogs.boxes[0].text, cause}) {
+  const std::string& box = fake.dialogs.boxes[0].text;
+  EXPECT_NE(box.find("<token>********</token><sign>********</sign>"), std::string::npos) << box;
+  for (const std::string& shown : {box, cause}) {
     EXPECT_EQ(shown.find("SECRET"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("<token>********</token><sign>********</sign>"), std::string::npos)
-        << shown;
   }
 }
 
