@@ -2,7 +2,8 @@
 # Runs the kill test (tests/e2e/reliability_kills_test.sh) with more kills
 # than CI does: each run gets a fresh ticket and certificate derivation, is
 # killed with SIGKILL at a random moment, and is followed by a run that must
-# succeed. Prints the figures at the end.
+# succeed; then the 20 simultaneous starts, without and with LOCK_WAIT, and a
+# copy under another program path. Prints the figures at the end.
 #
 #   scripts/reliability-kills.sh [BUILD-FOLDER] [KILLS]
 #
