@@ -33,8 +33,9 @@ std::string HelpBoxText(std::string_view cversion, std::string_view build_stamp)
   const char* lines[] = {
       "SINTAXIS DE USO:",
       "vezorad [modo uso],[no usado],[archivo certificado],[modo silencioso],",
-      "[path archivos de entrada],[path archivos de salida],[password certificado],[transaccion],"
-      "[par\xE1metros varios]",
+      // One line, split where the escape of its accented letter ends.
+      ("[path archivos de entrada],[path archivos de salida],[password certificado],[transaccion],"
+       "[par\xE1metros varios]"),
       "",
       "Modo de uso: 0=prueba  1=producci\xF3n  DEFAULT=0",
       "Archivo Certificado: DEFAULT=certif.pfx",
