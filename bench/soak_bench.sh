@@ -44,17 +44,24 @@ SOAK_RUNS=$N SOAK_TIMES=$times bash "$repo/tests/e2e/reliability_soak_test.sh" |
 runs=$(wc -l <"$times")
 ((runs == N)) || { echo "soak_bench: $runs of $N runs timed" >&2; exit 1; }
 
-# Each line: start and end of a run, in seconds.
-awk -v n="$N" -v w="$WINDOW" -v max="$RATIO_MAX" -v checks="$status" '
-  { t = $2 - $1; all += t; if (NR <= w) first += t; if (NR > n - w) last += t
+# Each line: start and end of a run, in seconds; the durations in order.
+durations=$(awk '{ printf "%.6f\n", $2 - $1 }' "$times")
+# The median of a window too: a busy machine's spikes move the mean.
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+first_median=$(head -n "$WINDOW" <<<"$durations" | median)
+last_median=$(tail -n "$WINDOW" <<<"$durations" | median)
+awk -v n="$N" -v w="$WINDOW" -v max="$RATIO_MAX" -v checks="$status" \
+  -v fm="$first_median" -v lm="$last_median" '
+  { t = $1; all += t; if (NR <= w) first += t; if (NR > n - w) last += t
     if (t > slowest) slowest = t }
   END {
     first /= w; last /= w; ratio = last / first
-    printf "| runs | mean of all | first %d | last %d | last / first (bound) | slowest | checks |\n", w, w
+    printf "| runs | mean of all | first %d: mean, median | last %d: mean, median | last / first: means (bound), medians | slowest | checks |\n", w, w
     printf "|---|---|---|---|---|---|---|\n"
-    printf "| %d | %.1f ms | %.1f ms | %.1f ms | %.3f (%s) | %.1f ms | %s |\n", n, all / n * 1000,
-      first * 1000, last * 1000, ratio, max, slowest * 1000, checks == 0 ? "passed" : "FAILED"
+    printf "| %d | %.1f ms | %.1f ms, %.1f ms | %.1f ms, %.1f ms | %.3f (%s), %.3f | %.1f ms | %s |\n", n,
+      all / n * 1000, first * 1000, fm * 1000, last * 1000, lm * 1000, ratio, max, lm / fm,
+      slowest * 1000, checks == 0 ? "passed" : "FAILED"
     if (ratio > max) { printf "soak_bench: the last %d runs are %.3f times as slow as the first %d (bound %s)\n",
       w, ratio, w, max > "/dev/stderr"; exit 1 }
-  }' "$times" || status=1
+  }' <<<"$durations" || status=1
 exit "$status"
