@@ -14,9 +14,10 @@
 # status 124), leave exactly the boxes and error-file lines the program
 # defines for the fault's class, at least one line, no result file, nothing
 # but the error file (and the untouched cached ticket) in the output folder,
-# no temporary secret in the working folder, and must not ask anything after
-# the fault; the clean run after it must succeed, with the same result as
-# the first, without anyone deleting a file. Questions are answered No.
+# no temporary secret in the working folder, and no request after the one
+# that failed (the simulator's log); the clean run after it must succeed,
+# with the same result as the first, without anyone deleting a file.
+# Questions are answered No.
 #
 # The figures (runs per class) go to standard output; ctest -V shows them.
 set -u
