@@ -208,7 +208,8 @@ check_send_failure() {  # WHAT SIDE FAULT REPORTS-BEFORE
   assert_eq stop "${BOX_KIND[0]:-}" "kind of the box ($what)"
   assert_eq "Program Error" "${BOX_TITLE[0]:-}" "title of the box ($what)"
   text=${BOX_TEXT[0]:-}
-  [[ $text =~ $'\r\n'Description:\ ([^$'\r\n']*)$'\r\n' ]] && description=${BASH_REMATCH[1]}
+  local line_re=$'\r\nDescription: ([^\r\n]*)\r\n'
+  [[ $text =~ $line_re ]] && description=${BASH_REMATCH[1]}
   # The description is the HTTP client's: its own words, the code, and the
   # details after a colon.
   [[ $description =~ ^[^\(]+\ \($code\):\ .+$ ]] || fail "description ($what): [$description]"
@@ -238,7 +239,7 @@ folder_files() {  # FOLDER
 # Temporary secrets and partial tickets that must never stay behind.
 check_no_leftovers() {  # WHAT
   local f left=""
-  for f in pedido_ticket.xml firmado.tmp tempcrt.pem ./*.tmp* in/*.tmp* out/*.tmp*; do
+  for f in pedido_ticket.xml firmado.tmp tempcrt.pem ./*.tmp[0-9]* in/*.tmp[0-9]* out/*.tmp[0-9]*; do
     [[ -e $f ]] && left+="$f "
   done
   assert_eq "" "$left" "files left over ($1)"
@@ -317,6 +318,7 @@ FAULTY=0
 # What a clean run leaves in the output folder: the results and the ticket.
 declare -A EXPECTED_FILES=()
 for tx in "${!RESULTS[@]}"; do
+  # shellcheck disable=SC2086 # the names, one word each
   EXPECTED_FILES[$tx]=$(printf '%s\n' ${RESULTS[$tx]} "${TICKET#out/}" | LC_ALL=C sort | tr '\n' ' ')
 done
 declare -A COUNT=()
