@@ -1,0 +1,40 @@
+# The Windows system services: files, program path, instance lock, version,
+# clock, environment, console, child processes, and the code page 1252 <->
+# UTF-16 conversion every "W" call goes through.
+set(VEZORAD_WIN32_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+add_library(vezorad_platform_win32 STATIC
+  ${VEZORAD_WIN32_DIR}/error_numbers.cpp
+  ${VEZORAD_WIN32_DIR}/process_runner.cpp
+  ${VEZORAD_WIN32_DIR}/wide_text.cpp
+  ${VEZORAD_WIN32_DIR}/win32_file_system.cpp
+  ${VEZORAD_WIN32_DIR}/win32_system.cpp
+)
+target_include_directories(vezorad_platform_win32 PUBLIC ${PROJECT_SOURCE_DIR}/src)
+# Windows 7 is the oldest system whose calls are used; UNICODE makes every
+# undecorated name the "W" form; no min/max macros from windows.h.
+target_compile_definitions(vezorad_platform_win32 PUBLIC
+  _WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+target_link_libraries(vezorad_platform_win32 PUBLIC vezorad_util advapi32)
+
+if(VEZORAD_TESTS)
+  # The child the process runner is tested with: echoes its arguments,
+  # environment and input on standard error and ends with the code asked.
+  add_executable(win32_echo_args ${PROJECT_SOURCE_DIR}/tests/win32/echo_args.cpp)
+  set_target_properties(win32_echo_args PROPERTIES OUTPUT_NAME echo_args)
+  target_compile_definitions(win32_echo_args PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+  target_link_options(win32_echo_args PRIVATE -municode)
+
+  # Real folders, real mutexes held by a second process, real children; its
+  # own main() also runs it as a helper child (win32_system_test.cpp).
+  add_executable(win32_platform_test
+    ${VEZORAD_WIN32_DIR}/error_numbers_test.cpp
+    ${VEZORAD_WIN32_DIR}/process_runner_test.cpp
+    ${VEZORAD_WIN32_DIR}/wide_text_test.cpp
+    ${VEZORAD_WIN32_DIR}/win32_file_system_test.cpp
+    ${VEZORAD_WIN32_DIR}/win32_system_test.cpp
+  )
+  target_link_libraries(win32_platform_test PRIVATE
+    vezorad_platform_win32 GTest::gtest shell32)
+  add_dependencies(win32_platform_test win32_echo_args)
+endif()

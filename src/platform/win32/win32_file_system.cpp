@@ -1,0 +1,283 @@
+#include "platform/win32/win32_file_system.h"
+
+#include <windows.h>
+#include <aclapi.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/error_numbers.h"
+#include "platform/win32/wide_text.h"
+
+namespace vezorad::platform {
+namespace {
+
+// The most one WriteFile is asked to write (its count is a DWORD).
+constexpr std::size_t kWritePiece = std::size_t{1} << 20;
+
+// A handle closed when it goes out of scope.
+class Handle {
+ public:
+  explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+  ~Handle() { Close(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return h_; }
+  void Reset(HANDLE h) {
+    Close();
+    h_ = h;
+  }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  // Closes and reports whether CloseHandle succeeded.
+  bool Close() {
+    if (!valid()) return true;
+    const bool ok = ::CloseHandle(h_) != 0;
+    h_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+// Writes every byte in pieces; false (GetLastError set) at the first piece
+// that cannot be written whole.
+bool WriteAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD want = static_cast<DWORD>(std::min(bytes.size(), kWritePiece));
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes.data(), want, &written, nullptr)) return false;
+    if (written == 0) {
+      ::SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+// The owner-only security descriptor: a protected DACL with one
+// full-access entry for the token's user and one for SYSTEM.
+class OwnerOnlySecurity {
+ public:
+  // False (GetLastError set) when the user's SID cannot be had.
+  bool Build() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    user_.resize(size);
+    const bool got = size > 0 && ::GetTokenInformation(token, TokenUser, user_.data(), size, &size);
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(token);
+    if (!got) {
+      ::SetLastError(error);
+      return false;
+    }
+    PSID user_sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
+    DWORD system_size = SECURITY_MAX_SID_SIZE;
+    system_.resize(system_size);
+    if (!::CreateWellKnownSid(WinLocalSystemSid, nullptr, system_.data(), &system_size)) {
+      return false;
+    }
+    const DWORD acl_size = sizeof(ACL) + 2 * (sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD)) +
+                           ::GetLengthSid(user_sid) + ::GetLengthSid(system_.data());
+    acl_.resize(acl_size);
+    ACL* acl = this->acl();
+    return ::InitializeAcl(acl, acl_size, ACL_REVISION) &&
+           ::AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, user_sid) &&
+           ::AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, system_.data()) &&
+           ::InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
+           ::SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) &&
+           ::SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+  }
+  ACL* acl() { return reinterpret_cast<ACL*>(acl_.data()); }
+  SECURITY_ATTRIBUTES* attributes() {
+    attributes_.nLength = sizeof attributes_;
+    attributes_.lpSecurityDescriptor = &descriptor_;
+    attributes_.bInheritHandle = FALSE;
+    return &attributes_;
+  }
+  // Puts the owner-only DACL on an open file (the handle needs WRITE_DAC).
+  bool ApplyTo(HANDLE file) {
+    const DWORD rc = ::SetSecurityInfo(file, SE_FILE_OBJECT,
+                                       DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                       nullptr, nullptr, acl(), nullptr);
+    if (rc != ERROR_SUCCESS) ::SetLastError(rc);
+    return rc == ERROR_SUCCESS;
+  }
+
+ private:
+  std::vector<BYTE> user_;
+  std::vector<BYTE> system_;
+  std::vector<BYTE> acl_;
+  SECURITY_DESCRIPTOR descriptor_{};
+  SECURITY_ATTRIBUTES attributes_{};
+};
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+}  // namespace
+
+bool Win32FileSystem::Exists(const std::string& path) {
+  return ::GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+int Win32FileSystem::Remove(const std::string& path) {
+  if (::DeleteFileW(SystemPath(path).c_str())) return 0;
+  return TableErrorNumber(::GetLastError());
+}
+
+bool Win32FileSystem::Append(const std::string& path, std::string_view bytes) {
+  const std::wstring system_path = SystemPath(path);
+  bool created = false;
+  // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of
+  // the file, whoever else appends at the same time.
+  Handle file(::CreateFileW(system_path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid() && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+    file.Reset(::CreateFileW(system_path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll,
+                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    created = file.valid();
+  }
+  if (!file.valid()) return Failed();
+  LARGE_INTEGER before{};
+  if (!::GetFileSizeEx(file.get(), &before)) return Failed();
+  if (WriteAll(file.get(), bytes)) {
+    if (file.Close()) return true;
+  }
+  const DWORD error = ::GetLastError();
+  file.Close();
+  // Whatever part reached the file is taken back: a file holds whole lines.
+  if (created) {
+    ::DeleteFileW(system_path.c_str());
+  } else {
+    Handle cut(::CreateFileW(system_path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (cut.valid() && ::SetFilePointerEx(cut.get(), before, nullptr, FILE_BEGIN)) {
+      ::SetEndOfFile(cut.get());
+    }
+  }
+  ::SetLastError(error);
+  return Failed();
+}
+
+std::optional<std::string> Win32FileSystem::Read(const std::string& path) {
+  Handle file(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return std::nullopt;
+  std::string content;
+  std::vector<char> buffer(65536);
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    content.append(buffer.data(), n);
+  }
+  return content;
+}
+
+bool Win32FileSystem::Write(const std::string& path, std::string_view bytes, bool owner_only) {
+  OwnerOnlySecurity security;
+  if (owner_only && !security.Build()) return Failed();
+  const DWORD access = GENERIC_WRITE | (owner_only ? WRITE_DAC : 0);
+  Handle file(::CreateFileW(SystemPath(path).c_str(), access, FILE_SHARE_READ,
+                            owner_only ? security.attributes() : nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return Failed();
+  // An existing file keeps its permissions through CREATE_ALWAYS.
+  if (owner_only && ::GetLastError() == ERROR_ALREADY_EXISTS && !security.ApplyTo(file.get())) {
+    return Failed();
+  }
+  if (!WriteAll(file.get(), bytes)) return Failed();
+  if (!file.Close()) return Failed();
+  return true;
+}
+
+bool Win32FileSystem::ReplaceAtomically(const std::string& path, std::string_view bytes,
+                                         bool owner_only) {
+  OwnerOnlySecurity security;
+  if (owner_only && !security.Build()) return Failed();
+  const std::wstring target = SystemPath(path);
+  std::wstring temporary;
+  Handle file;
+  // A fresh name, never an existing entry: CREATE_NEW refuses files that
+  // someone placed there.
+  for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
+    temporary = target + L".tmp" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                std::to_wstring(attempt);
+    file.Reset(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0,
+                             owner_only ? security.attributes() : nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid() && ::GetLastError() != ERROR_FILE_EXISTS &&
+        ::GetLastError() != ERROR_ALREADY_EXISTS) {
+      return Failed();
+    }
+  }
+  if (!file.valid()) return Failed();
+  bool ok = WriteAll(file.get(), bytes) && ::FlushFileBuffers(file.get());
+  DWORD error = ok ? 0 : ::GetLastError();
+  if (!file.Close() && ok) {
+    ok = false;
+    error = ::GetLastError();
+  }
+  if (ok && !::MoveFileExW(temporary.c_str(), target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ok = false;
+    error = ::GetLastError();
+  }
+  if (!ok) {
+    ::DeleteFileW(temporary.c_str());
+    ::SetLastError(error);
+    return Failed();
+  }
+  return true;
+}
+
+std::optional<std::int64_t> Win32FileSystem::ModifiedTime(const std::string& path) {
+  // No access asked: the time can be had even of a file opened exclusively.
+  Handle file(::CreateFileW(SystemPath(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.valid()) return std::nullopt;
+  FILETIME written{};
+  if (!::GetFileTime(file.get(), nullptr, nullptr, &written)) return std::nullopt;
+  // 100-nanosecond units since 1601-01-01 UTC.
+  constexpr std::int64_t kFrom1601To1970 = 116444736000000000;
+  const std::int64_t ticks =
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(written.dwHighDateTime) << 32) |
+                                written.dwLowDateTime);
+  return (ticks - kFrom1601To1970) * 100;
+}
+
+std::vector<std::string> Win32FileSystem::ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  std::wstring pattern = folder.empty() ? std::wstring(L".") : SystemPath(folder);
+  if (pattern.back() != L'\\') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW entry{};
+  const HANDLE find = ::FindFirstFileW(pattern.c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring_view name = entry.cFileName;
+    if (name != L"." && name != L"..") names.push_back(WideToCp1252(name));
+  } while (::FindNextFileW(find, &entry));
+  ::FindClose(find);
+  return names;
+}
+
+std::string Win32FileSystem::LastFailure() {
+  if (last_error_ == 0) return std::string();
+  return SystemErrorText(last_error_);
+}
+
+bool Win32FileSystem::Failed() {
+  const DWORD error = ::GetLastError();
+  last_error_ = error != 0 ? error : ERROR_GEN_FAILURE;
+  return false;
+}
+
+}  // namespace vezorad::platform
