@@ -24,9 +24,26 @@ std::wstring Cp1252ToWide(std::string_view text) {
 }
 
 std::string WideToCp1252(std::wstring_view text) {
+  // A character outside the basic plane (a surrogate pair) is one character
+  // 1252 lacks: one '?', as for every other one.
+  auto pair_at = [&text](std::size_t i) {
+    return i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF &&
+           text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+  };
+  std::wstring single;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!pair_at(i)) continue;
+    single.reserve(text.size());
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      single += pair_at(k) ? L'?' : text[k];
+      if (pair_at(k)) ++k;
+    }
+    text = single;
+    break;
+  }
   if (text.empty() || text.size() > INT_MAX) return std::string();
   const int size = static_cast<int>(text.size());
-  // At most one byte per UTF-16 unit (a surrogate pair gives one '?').
+  // At most one byte per UTF-16 unit.
   std::string narrow(text.size(), '\0');
   const int n = ::WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, text.data(), size,
                                       narrow.data(), size, "?", nullptr);

@@ -1,7 +1,6 @@
 #include "platform/win32/win32_file_system.h"
 
 #include <windows.h>
-#include <aclapi.h>
 
 #include <algorithm>
 #include <memory>
@@ -100,14 +99,6 @@ class OwnerOnlySecurity {
     attributes_.bInheritHandle = FALSE;
     return &attributes_;
   }
-  // Puts the owner-only DACL on an open file (the handle needs WRITE_DAC).
-  bool ApplyTo(HANDLE file) {
-    const DWORD rc = ::SetSecurityInfo(file, SE_FILE_OBJECT,
-                                       DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                       nullptr, nullptr, acl(), nullptr);
-    if (rc != ERROR_SUCCESS) ::SetLastError(rc);
-    return rc == ERROR_SUCCESS;
-  }
 
  private:
   std::vector<BYTE> user_;
@@ -182,17 +173,21 @@ std::optional<std::string> Win32FileSystem::Read(const std::string& path) {
 }
 
 bool Win32FileSystem::Write(const std::string& path, std::string_view bytes, bool owner_only) {
+  const std::wstring system_path = SystemPath(path);
   OwnerOnlySecurity security;
-  if (owner_only && !security.Build()) return Failed();
-  const DWORD access = GENERIC_WRITE | (owner_only ? WRITE_DAC : 0);
-  Handle file(::CreateFileW(SystemPath(path).c_str(), access, FILE_SHARE_READ,
-                            owner_only ? security.attributes() : nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return Failed();
-  // An existing file keeps its permissions through CREATE_ALWAYS.
-  if (owner_only && ::GetLastError() == ERROR_ALREADY_EXISTS && !security.ApplyTo(file.get())) {
-    return Failed();
+  if (owner_only) {
+    if (!security.Build()) return Failed();
+    // A fresh file, owned by this user: an existing one may belong to
+    // someone else, whom ownership would still let change its permissions.
+    if (!::DeleteFileW(system_path.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+      return Failed();
+    }
   }
+  Handle file(::CreateFileW(system_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                            owner_only ? security.attributes() : nullptr,
+                            owner_only ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+  if (!file.valid()) return Failed();
   if (!WriteAll(file.get(), bytes)) return Failed();
   if (!file.Close()) return Failed();
   return true;

@@ -24,9 +24,10 @@ class Win32FileSystem final : public FileSystem {
   // or removed when this call created it.
   bool Append(const std::string& path, std::string_view bytes) override;
   std::optional<std::string> Read(const std::string& path) override;
-  // Creates or truncates. With `owner_only` a new file is created with the
-  // owner-only permissions below, and an existing one gets them before any
-  // byte of the new content reaches it.
+  // Creates or truncates. With `owner_only` an existing file is deleted
+  // first and a new one, owned by this user, is created with the owner-only
+  // permissions below, so no byte of the new content is ever readable by
+  // anyone else; false when the old file cannot be deleted.
   bool Write(const std::string& path, std::string_view bytes, bool owner_only) override;
   // Writes a new file beside the target (created only when that name is
   // free), flushes it to disk (FlushFileBuffers) and moves it over the

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Runs the Windows tests built by scripts/build-windows.sh under wine, in a
+# throw-away wine prefix started once: the platform tests of
+# src/platform/win32 (files, instance lock, process runner with its child
+# echo_args.exe). Prints every test's result; exits non-zero when any fails.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$root/build-win}"
+
+wine_program="${WINE:-}"
+if [ -z "$wine_program" ]; then
+  for candidate in /usr/lib/wine/wine64 "$(command -v wine64 || true)" "$(command -v wine || true)"; do
+    if [ -n "$candidate" ] && [ -x "$candidate" ]; then wine_program="$candidate"; break; fi
+  done
+fi
+if [ -z "$wine_program" ]; then
+  echo "test-windows: wine not found (scripts/install-windows-deps.sh installs it)" >&2
+  exit 2
+fi
+
+tests=(win32_platform_test.exe)
+for t in "${tests[@]}"; do
+  if [ ! -f "$build/$t" ]; then
+    echo "test-windows: $build/$t missing; run scripts/build-windows.sh first" >&2
+    exit 2
+  fi
+done
+
+prefix="$(mktemp -d /tmp/vezorad-wine.XXXXXX)"
+cleanup() {
+  WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No display: wine must not try to open windows of its own.
+unset DISPLAY
+
+echo "test-windows: starting wine ($wine_program) in $prefix"
+WINEPREFIX="$prefix" wineboot -i >/dev/null 2>&1 || "$wine_program" wineboot -i >/dev/null 2>&1 || true
+
+failed=0
+for t in "${tests[@]}"; do
+  echo "test-windows: running $t"
+  if ! (cd "$build" && "$wine_program" "./$t" --gtest_color=no); then
+    echo "test-windows: $t FAILED" >&2
+    failed=1
+  fi
+done
+if [ "$failed" -ne 0 ]; then
+  echo "test-windows: some tests failed" >&2
+  exit 1
+fi
+echo "test-windows: all tests passed"
