@@ -7,6 +7,7 @@ add_library(vezorad_platform_win32 STATIC
   ${VEZORAD_WIN32_DIR}/error_numbers.cpp
   ${VEZORAD_WIN32_DIR}/process_runner.cpp
   ${VEZORAD_WIN32_DIR}/wide_text.cpp
+  ${VEZORAD_WIN32_DIR}/win32_dialogs.cpp
   ${VEZORAD_WIN32_DIR}/win32_file_system.cpp
   ${VEZORAD_WIN32_DIR}/win32_system.cpp
 )
@@ -16,6 +17,8 @@ target_include_directories(vezorad_platform_win32 PUBLIC ${PROJECT_SOURCE_DIR}/s
 target_compile_definitions(vezorad_platform_win32 PUBLIC
   _WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 target_link_libraries(vezorad_platform_win32 PUBLIC vezorad_util advapi32)
+# Message boxes and the MG form (date picker of the common controls).
+target_link_libraries(vezorad_platform_win32 PUBLIC user32 comctl32 gdi32)
 
 if(VEZORAD_TESTS)
   # The child the process runner is tested with: echoes its arguments,
@@ -31,10 +34,18 @@ if(VEZORAD_TESTS)
     ${VEZORAD_WIN32_DIR}/error_numbers_test.cpp
     ${VEZORAD_WIN32_DIR}/process_runner_test.cpp
     ${VEZORAD_WIN32_DIR}/wide_text_test.cpp
+    ${VEZORAD_WIN32_DIR}/win32_dialogs_test.cpp
     ${VEZORAD_WIN32_DIR}/win32_file_system_test.cpp
     ${VEZORAD_WIN32_DIR}/win32_system_test.cpp
   )
   target_link_libraries(win32_platform_test PRIVATE
     vezorad_platform_win32 GTest::gtest shell32)
   add_dependencies(win32_platform_test win32_echo_args)
+
+  # Shows one box or the MG form and prints the answer; driven under a
+  # virtual display by scripts/test-windows-dialogs.sh.
+  add_executable(win32_dialogs_probe ${PROJECT_SOURCE_DIR}/tests/win32/dialogs_probe.cpp)
+  set_target_properties(win32_dialogs_probe PROPERTIES OUTPUT_NAME dialogs_probe)
+  target_link_libraries(win32_dialogs_probe PRIVATE vezorad_platform_win32)
+  target_link_options(win32_dialogs_probe PRIVATE -municode)
 endif()
