@@ -49,3 +49,6 @@ if(VEZORAD_TESTS)
   target_link_libraries(win32_dialogs_probe PRIVATE vezorad_platform_win32)
   target_link_options(win32_dialogs_probe PRIVATE -municode)
 endif()
+
+# The WinHTTP client and its test against the simulator.
+include(${CMAKE_CURRENT_LIST_DIR}/winhttp.cmake)

@@ -205,9 +205,10 @@ ProcessResult Win32System::RunProcess(
   return RunChildProcess(argv, extra_env);
 }
 
+void Win32System::SetHttpConfig(const HttpConfig& config) { http_config_ = config; }
+
 std::unique_ptr<HttpClient> Win32System::CreateHttpClient() {
-  // Not built yet (see the header): no HTTP client on Windows so far.
-  return nullptr;
+  return MakeWinHttpClient(http_config_);
 }
 
 void Win32System::WriteConsole(std::string_view text) { WriteTo(STD_OUTPUT_HANDLE, text); }

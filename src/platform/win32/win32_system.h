@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/win32/winhttp_client.h"
 
 namespace vezorad::platform {
 
@@ -24,6 +25,9 @@ class Win32System final : public System {
   ~Win32System() override;
   Win32System(const Win32System&) = delete;
   Win32System& operator=(const Win32System&) = delete;
+
+  // Settings of every HTTP client created afterwards.
+  void SetHttpConfig(const HttpConfig& config);
 
   // GetModuleFileNameW of the program file; empty when it cannot be had.
   std::string ProgramPath() override;
@@ -53,8 +57,8 @@ class Win32System final : public System {
   std::string UserName() override;
   ProcessResult RunProcess(const std::vector<std::string>& argv,
                            const std::vector<std::pair<std::string, std::string>>& extra_env) override;
-  // Not built yet: the WinHTTP client comes with the program's first Windows
-  // release; until then no exchange can be made and this answers nullptr.
+  // A WinHTTP client (MakeWinHttpClient) with the settings last given. Each
+  // client opens its own session, so no connection outlives its exchange.
   std::unique_ptr<HttpClient> CreateHttpClient() override;
   // To a console: WriteConsoleW, so every 1252 letter shows whatever the
   // console's code page. To a file or pipe: UTF-8 bytes, as on Linux.
@@ -66,6 +70,7 @@ class Win32System final : public System {
 
  private:
   void* mutex_ = nullptr;  // the instance lock's HANDLE while held
+  HttpConfig http_config_;
 };
 
 // Helpers, exposed for tests.

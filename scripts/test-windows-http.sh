@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Runs the WinHTTP client's test (win32_http_test.exe, built by
+# scripts/build-windows.sh) under wine against the Linux simulator on
+# 127.0.0.1: trusted and untrusted CA files, a refused port and a time-out.
+# The simulator is the Linux build's afip-sim ($AFIP_SIM_BIN, else a build
+# folder's, as tools/afip-sim/start-sim.sh looks for it), started here in a
+# folder of its own and stopped at the end.
+# Called by scripts/test-windows.sh with its wine prefix (VEZORAD_WINE_READY=1
+# and WINEPREFIX set); alone, it starts a throw-away prefix of its own.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$root/build-win}"
+test_exe="$build/win32_http_test.exe"
+if [ ! -f "$test_exe" ]; then
+  echo "test-windows-http: $test_exe missing; run scripts/build-windows.sh first" >&2
+  exit 2
+fi
+
+wine_program="${WINE:-}"
+if [ -z "$wine_program" ]; then
+  for candidate in /usr/lib/wine/wine64 "$(command -v wine64 || true)" "$(command -v wine || true)"; do
+    if [ -n "$candidate" ] && [ -x "$candidate" ]; then wine_program="$candidate"; break; fi
+  done
+fi
+if [ -z "$wine_program" ]; then
+  echo "test-windows-http: wine not found (scripts/install-windows-deps.sh installs it)" >&2
+  exit 2
+fi
+
+work="$(mktemp -d /tmp/vezorad-winhttp.XXXXXX)"
+sim_pid=""
+own_prefix=""
+cleanup() {
+  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; fi
+  if [ -n "$own_prefix" ]; then
+    WINEPREFIX="$own_prefix" wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$own_prefix"
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ "${VEZORAD_WINE_READY:-}" != 1 ]; then
+  own_prefix="$(mktemp -d /tmp/vezorad-wine.XXXXXX)"
+  export WINEPREFIX="$own_prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  unset DISPLAY
+  echo "test-windows-http: starting wine ($wine_program) in $own_prefix"
+  wineboot -i >/dev/null 2>&1 || "$wine_program" wineboot -i >/dev/null 2>&1 || true
+fi
+
+# The simulator, with its PKI, control file and request log in $work/sim.
+eval "$("$root/tools/afip-sim/start-sim.sh" --dir "$work/sim")"
+sim_pid="$AFIP_SIM_PID"
+sim_port="${VEZORAD_WSFECRED_HOST_TEST##*:}"
+# A local port nothing listens on: taken from the system, then released.
+refused_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')"
+
+echo "test-windows-http: simulator on 127.0.0.1:$sim_port, refused port $refused_port"
+export VEZORAD_TEST_SIM_PORT="$sim_port" VEZORAD_TEST_SIM_DIR="$work/sim" \
+  VEZORAD_TEST_REFUSED_PORT="$refused_port"
+# wine hands the Linux environment to the Windows program.
+export WINEDEBUG="${WINEDEBUG:--all}"
+if ! (cd "$build" && "$wine_program" ./win32_http_test.exe --gtest_color=no); then
+  echo "test-windows-http: win32_http_test.exe FAILED" >&2
+  exit 1
+fi
+echo "test-windows-http: all tests passed"
