@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows platform layer and its tests with mingw-w64 into
 # build-win (or $BUILD_DIR): the library vezorad_platform_win32, the test
-# program win32_platform_test.exe and its child echo_args.exe. The tools come
+# program win32_platform_test.exe and its child echo_args.exe, and the
+# WinHTTP client's test win32_http_test.exe. The tools come
 # from scripts/install-windows-deps.sh.
 set -euo pipefail
 
@@ -12,5 +13,5 @@ jobs="${JOBS:-2}"
 cmake -S "$root" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
-cmake --build "$build" -j "$jobs" --target vezorad_platform_win32 win32_echo_args win32_platform_test
+cmake --build "$build" -j "$jobs" --target vezorad_platform_win32 win32_echo_args win32_platform_test win32_http_test
 echo "build-windows: built in $build"

@@ -2,7 +2,8 @@
 # Runs the Windows tests built by scripts/build-windows.sh under wine, in a
 # throw-away wine prefix started once: the platform tests of
 # src/platform/win32 (files, instance lock, process runner with its child
-# echo_args.exe). Prints every test's result; exits non-zero when any fails.
+# echo_args.exe), then the WinHTTP client against the Linux simulator
+# (scripts/test-windows-http.sh). Prints every test's result; exits non-zero when any fails.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -48,6 +49,10 @@ for t in "${tests[@]}"; do
     failed=1
   fi
 done
+# The WinHTTP client against the Linux simulator, in the same prefix.
+if ! WINE="$wine_program" BUILD_DIR="$build" VEZORAD_WINE_READY=1 "$root/scripts/test-windows-http.sh"; then
+  failed=1
+fi
 if [ "$failed" -ne 0 ]; then
   echo "test-windows: some tests failed" >&2
   exit 1

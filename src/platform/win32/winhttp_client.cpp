@@ -103,8 +103,39 @@ struct StoreDeleter {
 };
 using Store = std::unique_ptr<void, StoreDeleter>;
 
+// WSAETIMEDOUT: some WinHTTP implementations (wine's) hand the socket's own
+// time-out through instead of their own.
+constexpr DWORD kSocketTimeout = 10060;
+
 [[noreturn]] void Fail(DWORD error, const std::string& detail = std::string()) {
+  if (error == kSocketTimeout) error = ERROR_WINHTTP_TIMEOUT;
   throw SendFailure(static_cast<int>(error), SendFailureText(error, detail));
+}
+
+// Windows' words for the WinHTTP errors an exchange ends with, for systems
+// whose winhttp.dll carries no message table (wine).
+const char* KnownWinHttpWords(unsigned long error) {
+  switch (error) {
+    case ERROR_WINHTTP_TIMEOUT: return "The operation timed out";
+    case ERROR_WINHTTP_INVALID_URL: return "The URL is invalid";
+    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME: return "The URL does not use a recognized protocol";
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "The server name or address could not be resolved";
+    case ERROR_WINHTTP_OPERATION_CANCELLED: return "The operation was canceled";
+    case ERROR_WINHTTP_CANNOT_CONNECT: return "A connection with the server could not be established";
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+      return "The connection with the server was terminated abnormally";
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+      return "The server returned an invalid or unrecognized response";
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+      return "An error occurred in the secure channel support";
+    case ERROR_WINHTTP_SECURE_FAILURE: return "A security error occurred";
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+      return "The host name in the certificate is invalid or does not match";
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID: return "The date in the certificate is invalid or has expired";
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+      return "A certificate chain was processed, but terminated in a root certificate which is not trusted";
+    default: return nullptr;
+  }
 }
 
 // The bytes of a file named in 1252; nullopt-like failure through `error`.
@@ -552,6 +583,7 @@ std::string WinHttpErrorText(unsigned long error) {
     }
     while (!text.empty() && (text.back() == L' ' || text.back() == L'.')) text.pop_back();
     if (!text.empty()) return WideToCp1252(text);
+    if (const char* words = KnownWinHttpWords(error)) return words;
   }
   return SystemErrorText(error);
 }

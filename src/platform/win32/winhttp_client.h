@@ -28,7 +28,8 @@ std::unique_ptr<HttpClient> MakeWinHttpClient(const HttpConfig& config);
 // Helpers, exposed for tests.
 
 // WinHTTP's own words for one of its errors (12xxx, from winhttp.dll's
-// message table), else the system's; "Error N" when neither has one.
+// message table, else the same words kept here for the errors an exchange
+// ends with), else the system's; "Error N" when none has one.
 std::string WinHttpErrorText(unsigned long error);
 // The text of the SendFailure for a Windows error: "<words> (<number>)",
 // followed by ": <detail>" when there is one.

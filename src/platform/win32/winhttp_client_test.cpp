@@ -24,6 +24,7 @@ namespace {
 constexpr int kSecureFailure = 12175;   // ERROR_WINHTTP_SECURE_FAILURE
 constexpr int kCannotConnect = 12029;   // ERROR_WINHTTP_CANNOT_CONNECT
 constexpr int kTimeout = 12002;         // ERROR_WINHTTP_TIMEOUT
+constexpr int kSecureChannelError = 12157;  // ERROR_WINHTTP_SECURE_CHANNEL_ERROR
 constexpr unsigned long kUntrustedRoot = 0x800B0109;  // CERT_E_UNTRUSTEDROOT
 
 std::string Env(const char* name) {
@@ -148,20 +149,23 @@ TEST_F(WinHttpClientTest, FailedExchangesAreSendFailures) {
     bool refused_port;
     const char* answer;      // the simulator's scripted answer, or nullptr
     int code;
-    std::string detail;      // after "<words> (<number>): "; nullptr-like "*" = any
+    int wine_code;           // the same refusal as wine reports it, else 0
+    std::string detail;      // after "<words> (<number>): "; "*": any
     bool request_arrives;
   };
   const std::string missing = SimFile("no-such-ca.pem");
   const Case cases[] = {
       {"CA file that did not sign the server's certificate", SimFile("unknown-ca.pem"), 30, false,
-       nullptr, kSecureFailure, SystemErrorText(kUntrustedRoot), false},
-      {"CA file that cannot be read", missing, 30, false, nullptr, kSecureFailure,
+       nullptr, kSecureFailure, 0, SystemErrorText(kUntrustedRoot), false},
+      {"CA file that cannot be read", missing, 30, false, nullptr, kSecureFailure, 0,
        "CA file " + missing + ": " + SystemErrorText(ERROR_FILE_NOT_FOUND), false},
+      // Wine's WinHTTP ends a handshake whose certificate it refuses as a
+      // secure channel error.
       {"no CA file: the Windows store does not know the test CA", "", 30, false, nullptr,
-       kSecureFailure, "*", false},
-      {"refused port", SimFile("ca.pem"), 30, true, nullptr, kCannotConnect, "", false},
+       kSecureFailure, kSecureChannelError, "*", false},
+      {"refused port", SimFile("ca.pem"), 30, true, nullptr, kCannotConnect, 0, "", false},
       {"answer later than TIMEOUT", SimFile("ca.pem"), 1, false, "target=any fault=slow:5", kTimeout,
-       "", true},
+       0, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,12 +180,13 @@ TEST_F(WinHttpClientTest, FailedExchangesAreSendFailures) {
       client->Post(Url(c.refused_port ? refused_port_ : port_), kHeaders, "<a>secreto</a>");
       ADD_FAILURE() << "no SendFailure";
     } catch (const SendFailure& failure) {
-      EXPECT_EQ(failure.code(), c.code);
-      const std::string head = SendFailureText(static_cast<unsigned long>(c.code), "");
+      const int code = c.wine_code != 0 && failure.code() == c.wine_code ? c.wine_code : c.code;
+      EXPECT_EQ(failure.code(), code);
+      const std::string head = SendFailureText(static_cast<unsigned long>(code), "");
       if (c.detail == "*") {
         EXPECT_EQ(failure.text().substr(0, head.size()), head);
       } else {
-        EXPECT_EQ(failure.text(), SendFailureText(static_cast<unsigned long>(c.code), c.detail));
+        EXPECT_EQ(failure.text(), SendFailureText(static_cast<unsigned long>(code), c.detail));
       }
       EXPECT_STREQ(failure.what(), failure.text().c_str());
     }
@@ -199,9 +204,9 @@ TEST(SendFailureTextTest, WordsNumberAndDetail) {
   EXPECT_EQ(SendFailureText(12029, ""), WinHttpErrorText(12029) + " (12029)");
   EXPECT_EQ(SendFailureText(12175, "x y"), WinHttpErrorText(12175) + " (12175): x y");
   EXPECT_EQ(WinHttpErrorText(ERROR_FILE_NOT_FOUND), SystemErrorText(ERROR_FILE_NOT_FOUND));
-  for (unsigned long error : {12002ul, 12029ul, 12175ul}) {
+  for (unsigned long error : {12002ul, 12029ul, 12157ul, 12175ul}) {
     const std::string words = WinHttpErrorText(error);
-    EXPECT_FALSE(words.empty());
+    EXPECT_NE(words, "Error " + std::to_string(error));
     EXPECT_NE(words.back(), '.');
     EXPECT_EQ(words.find('\n'), std::string::npos);
   }
