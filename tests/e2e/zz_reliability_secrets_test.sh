@@ -90,8 +90,31 @@ pieces=$WORK/.pieces
   sed -E 's#</?(token|sign)>##g' | sort -u >"$secrets"
 tokens=$(wc -l <"$secrets")
 ((tokens >= 2)) || fail "no token or sign found to look for"
-# Every piece of 24 characters of each.
+# Every piece of 24 characters of each, but those that only encode a name
+# of the PKI's certificates: a token is Base64 of a text that names the
+# company, and so holds a certificate its subject, so where both fall on the
+# same Base64 boundary a piece of the token stands in the certificate file
+# too. Such a piece is public text, not a sign of a leak.
 awk '{ for (i = 1; i + 23 <= length($0); i++) print substr($0, i, 24) }' "$secrets" | sort -u >"$pieces"
+public=$WORK/.public-pieces
+for pem in "$WORK"/pki/*.pem; do
+  openssl x509 -in "$pem" -noout -subject -issuer -nameopt sep_multiline,utf8 2>/dev/null |
+    sed -n 's/^ *[A-Za-z]*=//p'
+done | sort -u | while IFS= read -r name; do
+  # The name's encodings at the three Base64 alignments, each cut after
+  # the last character that its own bytes decide (8 bits a byte, 6 a
+  # character): the next one depends on the bytes after the name.
+  for k in 0 1 2; do
+    part=${name:k}
+    encoded=$(printf '%s' "$part" | base64 -w0)
+    echo "${encoded:0:$((${#part} * 8 / 6))}"
+  done
+done | awk '{ for (i = 1; i + 23 <= length($0); i++) print substr($0, i, 24) }' |
+  sort -u | comm -12 - "$pieces" >"$public"
+if [[ -s $public ]]; then
+  grep -vxF -f "$public" "$pieces" >"$pieces.kept" || true
+  mv "$pieces.kept" "$pieces"
+fi
 printf '%s\n' "$E2E_PASSWORD" "$SUITE_PASSWORD" >>"$pieces"
 
 # Planted on purpose, so that a scan that finds nothing is known to look:
