@@ -149,11 +149,12 @@ BOOL CALLBACK FindDialog(HWND window, LPARAM param) {
   return TRUE;
 }
 
-// Waits up to 30 seconds for a visible window of `thread` with controls and
+// Waits up to two minutes (a fresh wine prefix is slow to show its first
+// window) for a visible window of `thread` with controls and
 // writes what it holds to `path`.
 void TraceDialogOf(DWORD thread, std::wstring path, std::atomic<bool>* done) {
   Search search{thread, nullptr};
-  for (int i = 0; i < 300 && !done->load() && search.found == nullptr; ++i) {
+  for (int i = 0; i < 1200 && !done->load() && search.found == nullptr; ++i) {
     ::Sleep(100);
     ::EnumWindows(&FindDialog, reinterpret_cast<LPARAM>(&search));
   }
