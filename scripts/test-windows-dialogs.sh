@@ -13,7 +13,8 @@
 # Runs in a throw-away wine prefix on a free display; no window manager runs,
 # so wine draws the window frames itself (X11 Driver "Decorated"=N) and the
 # pictures show the title bar. With SCREENSHOT_DIR set, saves a picture of
-# each dialog there as windows-<case>.png (import from imagemagick).
+# each box kind and of the form there as windows-<kind>.png (windows-plain,
+# -warning, -question, -stop, -form; import from imagemagick).
 #
 # Needs: wine, Xvfb, xdotool, xprop, imagemagick (scripts/install-deps.sh,
 # scripts/install-windows-deps.sh).
@@ -126,7 +127,7 @@ dialog() {
   if [ "${EXPECT_ABOVE:-no}" == yes ]; then
     grep -q "_NET_WM_STATE_ABOVE" <<<"$props" || fail "$name: not kept above: $props"
   fi
-  if [ -n "${SCREENSHOT_DIR:-}" ]; then
+  if [ -n "${SCREENSHOT_DIR:-}" ] && [[ $name =~ ^(plain|warning|question|stop|form)$ ]]; then
     sleep 0.5
     import -window root -trim +repage "$SCREENSHOT_DIR/windows-$name.png"
   fi

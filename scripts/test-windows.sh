@@ -53,6 +53,11 @@ done
 if ! WINE="$wine_program" BUILD_DIR="$build" VEZORAD_WINE_READY=1 "$root/scripts/test-windows-http.sh"; then
   failed=1
 fi
+# The dialogs, on a virtual display and in a wine prefix of their own.
+if ! BUILD_DIR="$build" "$root/scripts/test-windows-dialogs.sh"; then
+  echo "test-windows: test-windows-dialogs.sh FAILED" >&2
+  failed=1
+fi
 if [ "$failed" -ne 0 ]; then
   echo "test-windows: some tests failed" >&2
   exit 1
