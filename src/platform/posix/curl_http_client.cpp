@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "util/body_charset.h"
 #include "util/codepage.h"
 #include "util/utf8_stream.h"
 
@@ -39,57 +40,6 @@ using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 // (or false) announcement only means the buffer grows as data arrives.
 constexpr curl_off_t kLargestReservation = curl_off_t{256} << 20;
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-// The charset parameter of a Content-Type value, lower-cased and unquoted;
-// empty when there is none.
-std::string CharsetOf(std::string_view content_type) {
-  std::size_t pos = content_type.find(';');
-  while (pos != std::string_view::npos) {
-    std::string_view rest = content_type.substr(pos + 1);
-    std::size_t next = rest.find(';');
-    std::string_view param = Trim(rest.substr(0, next));
-    std::size_t eq = param.find('=');
-    if (eq != std::string_view::npos && Lower(Trim(param.substr(0, eq))) == "charset") {
-      std::string_view value = Trim(param.substr(eq + 1));
-      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-        value = value.substr(1, value.size() - 2);
-      }
-      return Lower(value);
-    }
-    pos = next == std::string_view::npos ? next : pos + 1 + next;
-  }
-  return {};
-}
-
-// How the body's bytes become 1252, chosen by the declared charset: UTF-8
-// when none is declared or the one declared is not known (a leading
-// byte-order mark is dropped), ISO-8859-1 and windows-1252 by their own
-// tables.
-enum class BodyCharset { kUtf8, kLatin1, kCp1252 };
-
-BodyCharset CharsetKind(std::string_view content_type) {
-  const std::string charset = CharsetOf(content_type);
-  if (charset == "windows-1252" || charset == "cp1252" || charset == "x-cp1252") {
-    return BodyCharset::kCp1252;
-  }
-  if (charset == "iso-8859-1" || charset == "iso8859-1" || charset == "iso_8859-1" ||
-      charset == "latin1" || charset == "latin-1" || charset == "l1") {
-    return BodyCharset::kLatin1;
-  }
-  return BodyCharset::kUtf8;
-}
-
 // Where the body goes: converted to 1252 piece by piece as it arrives, so
 // that a long answer is converted while it downloads and its raw bytes are
 // never held whole. The buffer is sized once from Content-Length when the
@@ -111,7 +61,7 @@ struct BodyTarget {
     }
     char* type = nullptr;
     curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
-    charset = CharsetKind(type != nullptr ? type : "");
+    charset = BodyCharsetOf(type != nullptr ? type : "");
   }
 
   void Add(std::string_view bytes) {

@@ -15,6 +15,7 @@
 
 #include "platform/win32/error_numbers.h"
 #include "platform/win32/wide_text.h"
+#include "util/body_charset.h"
 #include "util/codepage.h"
 #include "util/utf8_stream.h"
 
@@ -26,56 +27,6 @@ using Clock = std::chrono::steady_clock;
 // Largest announced length the body buffer is sized for in advance; a longer
 // (or false) announcement only means the buffer grows as data arrives.
 constexpr unsigned long long kLargestReservation = 256ull << 20;
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-// The charset parameter of a Content-Type value, lower-cased and unquoted;
-// empty when there is none.
-std::string CharsetOf(std::string_view content_type) {
-  std::size_t pos = content_type.find(';');
-  while (pos != std::string_view::npos) {
-    std::string_view rest = content_type.substr(pos + 1);
-    std::size_t next = rest.find(';');
-    std::string_view param = Trim(rest.substr(0, next));
-    std::size_t eq = param.find('=');
-    if (eq != std::string_view::npos && Lower(Trim(param.substr(0, eq))) == "charset") {
-      std::string_view value = Trim(param.substr(eq + 1));
-      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-        value = value.substr(1, value.size() - 2);
-      }
-      return Lower(value);
-    }
-    pos = next == std::string_view::npos ? next : pos + 1 + next;
-  }
-  return {};
-}
-
-// How the body's bytes become 1252, as on Linux: UTF-8 when no charset is
-// declared or the one declared is not known (a leading byte-order mark is
-// dropped), ISO-8859-1 and windows-1252 by their own tables.
-enum class BodyCharset { kUtf8, kLatin1, kCp1252 };
-
-BodyCharset CharsetKind(std::string_view content_type) {
-  const std::string charset = CharsetOf(content_type);
-  if (charset == "windows-1252" || charset == "cp1252" || charset == "x-cp1252") {
-    return BodyCharset::kCp1252;
-  }
-  if (charset == "iso-8859-1" || charset == "iso8859-1" || charset == "iso_8859-1" ||
-      charset == "latin1" || charset == "latin-1" || charset == "l1") {
-    return BodyCharset::kLatin1;
-  }
-  return BodyCharset::kUtf8;
-}
 
 // A WinHTTP handle closed with its owner unless already closed.
 class Handle {
@@ -524,7 +475,7 @@ class WinHttpClient : public HttpClient {
       }
     }
     const BodyCharset charset =
-        CharsetKind(NarrowAscii(QueryHeader(request.get(), WINHTTP_QUERY_CONTENT_TYPE)));
+        BodyCharsetOf(NarrowAscii(QueryHeader(request.get(), WINHTTP_QUERY_CONTENT_TYPE)));
     Utf8ToCp1252Stream utf8{/*drop_leading_bom=*/true};
     std::vector<char> buffer(64 * 1024);
     for (;;) {
