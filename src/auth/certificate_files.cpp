@@ -96,12 +96,12 @@ std::string DerivedFilePath(const RunSettings& settings, const std::string& cuit
 }
 
 std::string CertificateCommandLine(const RunSettings& settings) {
-  return "openssl pkcs12 -in " + settings.CCERTIFICADO + " -out " + kTempPem + " -password " +
+  return settings.install.OPENSSL + " pkcs12 -in " + settings.CCERTIFICADO + " -out " + kTempPem + " -password " +
          PasswordSource() + " -passout " + PasswordSource();
 }
 
 std::vector<std::string> CertificateCommand(const RunSettings& settings, bool legacy) {
-  std::vector<std::string> argv{"openssl", "pkcs12"};
+  std::vector<std::string> argv{settings.install.OPENSSL, "pkcs12"};
   if (legacy) argv.push_back("-legacy");
   argv.insert(argv.end(), {"-in", settings.CCERTIFICADO, "-out", kTempPem, "-password",
                            PasswordSource(), "-passout", PasswordSource()});
@@ -222,7 +222,9 @@ bool CREARFILESCERT(RunContext& run, const std::string& cuit, std::string* cause
     WarningBox(run, s.CVERSION,
                "ERROR OPENSSL.EXE AL CREAR CRT Y KEY \r\n" + STR(result.exit_status, 5) + " " +
                    ERRORTXT(result.exit_status) + "\r\n" + result.stderr_text);
-    if (cause) *cause = ToolFailureCause("ERROR OPENSSL.EXE AL CREAR CRT Y KEY", result);
+    if (cause) {
+      *cause = ToolFailureCause("ERROR OPENSSL.EXE AL CREAR CRT Y KEY", result, s.install.OPENSSL);
+    }
     return false;
   }
 

@@ -112,9 +112,10 @@ std::optional<std::string> WsaaFaultCause(std::string_view answer) {
   return code.empty() ? description : code + " - " + description;
 }
 
-std::string ToolFailureCause(std::string_view action, const platform::ProcessResult& result) {
+std::string ToolFailureCause(std::string_view action, const platform::ProcessResult& result,
+                             std::string_view program) {
   std::string cause(action);
-  if (result.exit_status == -1) return cause + ": NO SE ENCUENTRA EL PROGRAMA openssl";
+  if (result.exit_status == -1) return cause + ": NO SE ENCUENTRA EL PROGRAMA " + std::string(program);
   cause += " (CODIGO " + std::to_string(result.exit_status) + ")";
   const std::string message = OneLine(result.stderr_text);
   if (!message.empty()) cause += ": " + message;

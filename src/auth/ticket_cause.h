@@ -36,8 +36,10 @@ std::optional<std::string> WsaaFaultCause(std::string_view answer);
 
 // A failure of the openssl tool, after `action` (the box's first words, e.g.
 // "ERROR OPENSSL.EXE AL CREAR CRT Y KEY"): when the tool could not be
-// started, ": NO SE ENCUENTRA EL PROGRAMA openssl"; otherwise " (CODIGO n)"
+// started, ": NO SE ENCUENTRA EL PROGRAMA " and `program`, the name or path
+// it was started by (the OPENSSL setting, "openssl" by default); otherwise " (CODIGO n)"
 // and, when the tool wrote any, ": " and its standard error on one line.
-std::string ToolFailureCause(std::string_view action, const platform::ProcessResult& result);
+std::string ToolFailureCause(std::string_view action, const platform::ProcessResult& result,
+                             std::string_view program);
 
 }  // namespace vezorad

@@ -99,7 +99,8 @@ TEST(TicketCauseTest, ToolFailureNamesTheMissingToolOrGivesItsMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cause);
-    EXPECT_EQ(ToolFailureCause("ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO", c.result), c.cause);
+    EXPECT_EQ(ToolFailureCause("ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO", c.result, "openssl"),
+              c.cause);
   }
 }
 

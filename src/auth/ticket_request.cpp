@@ -69,7 +69,7 @@ std::string TicketRequestDocument(const RunSettings& s, const std::string& gener
 
 std::string SigningCommandLine(const RunSettings& s, const std::string& crt,
                                const std::string& key) {
-  std::string line = std::string("openssl smime -sign -in ") + kRequestFile + " -out " +
+  std::string line = s.install.OPENSSL + " smime -sign -in " + kRequestFile + " -out " +
                      kSignedFile + " -signer " + crt + " -inkey " + key +
                      " -outform DER -nodetach";
   if (!s.CCERTIFICADOPASSWORD.empty()) line += " -passin " + PasswordSource();
@@ -162,7 +162,7 @@ int PEDIRTICKET(RunContext& run, const std::string& ticket_path, const std::stri
   const std::string command_line = SigningCommandLine(s, crt, key);
   if (s.LDEBUG) WRITEFILE(run, "comando.bat", command_line);
 
-  std::vector<std::string> argv{"openssl", "smime", "-sign",   "-in",     kRequestFile,
+  std::vector<std::string> argv{s.install.OPENSSL, "smime", "-sign",   "-in",     kRequestFile,
                                 "-out",    kSignedFile, "-signer", crt,   "-inkey",
                                 key,       "-outform",  "DER",     "-nodetach"};
   std::vector<std::pair<std::string, std::string>> env;
@@ -175,7 +175,7 @@ int PEDIRTICKET(RunContext& run, const std::string& ticket_path, const std::stri
     WarningBox(run, s.CVERSION,
                "ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO \r\n" + STR(result.exit_status, 5) +
                    " " + ERRORTXT(result.exit_status) + "\r\n" + result.stderr_text);
-    out.cause = ToolFailureCause("ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO", result);
+    out.cause = ToolFailureCause("ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO", result, s.install.OPENSSL);
     return 1;
   }
 

@@ -293,6 +293,21 @@ TEST_F(TicketRequestTest, EveryFailureHandsBackItsCause) {
        "NO SE PUDO CREAR PEDIDO_TICKET.XML"},
       {"openssl missing at signing", [&] { smime_result = {-1, ""}; },
        "ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO: NO SE ENCUENTRA EL PROGRAMA openssl"},
+      {"the program named by OPENSSL missing at extraction",
+       [&] {
+         fake.files.files.erase("in/20111111112_test.crt");
+         settings.install.OPENSSL = "C:\\OpenSSL-Win64\\bin\\openssl.exe";
+         pkcs12_result = {-1, ""};
+       },
+       "ERROR OPENSSL.EXE AL CREAR CRT Y KEY: NO SE ENCUENTRA EL PROGRAMA "
+       "C:\\OpenSSL-Win64\\bin\\openssl.exe"},
+      {"the program named by OPENSSL missing at signing",
+       [&] {
+         settings.install.OPENSSL = "/opt/ssl/bin/openssl";
+         smime_result = {-1, ""};
+       },
+       "ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO: NO SE ENCUENTRA EL PROGRAMA "
+       "/opt/ssl/bin/openssl"},
       {"signing refused",
        [&] { smime_result = {1, "Could not read signing key from k.key\nbad decrypt\n"}; },
        "ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO (CODIGO 1): Could not read signing key "
@@ -308,10 +323,16 @@ TEST_F(TicketRequestTest, EveryFailureHandsBackItsCause) {
     fake.system.http_available = true;
     pem = PemOutput();
     pkcs12_result = smime_result = {0, ""};
+    settings.install.OPENSSL = "openssl";
     c.arrange();
+    const std::size_t started = fake.system.processes.size();
     TicketRequestOutcome outcome;
     EXPECT_EQ(PEDIRTICKET(run, kTicketPath, kCuit, &outcome), 1);
     EXPECT_EQ(outcome.cause, c.cause);
+    // The tool is started by the name or path the setting gives.
+    for (std::size_t i = started; i < fake.system.processes.size(); ++i) {
+      EXPECT_EQ(fake.system.processes[i].argv[0], settings.install.OPENSSL);
+    }
   }
 }
 

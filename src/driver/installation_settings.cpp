@@ -55,6 +55,7 @@ void Assign(InstallationSettings& s, const std::string& key, const std::string& 
   else if (key == "BOX_LOG") s.BOX_LOG = value;
   else if (key == "TLS_CIPHERS") s.TLS_CIPHERS = value;
   else if (key == "WSFECRED_CONTRACT" && !value.empty()) s.WSFECRED_CONTRACT = value;
+  else if (key == "OPENSSL" && !value.empty()) s.OPENSSL = value;
   else if (key == "LOCK_WAIT") s.LOCK_WAIT = WholeNumber(value).value_or(s.LOCK_WAIT);
 }
 
@@ -62,7 +63,7 @@ constexpr const char* kKeys[] = {"CUIT",        "WSAA_HOST_PROD",  "WSAA_HOST_TE
                                  "WSFECRED_HOST_PROD", "WSFECRED_HOST_TEST", "CA_FILE",
                                  "CONNECT_TIMEOUT",    "TIMEOUT",         "UI",
                                  "BOX_LOG",            "TLS_CIPHERS",     "WSFECRED_CONTRACT",
-                                 "LOCK_WAIT"};
+                                 "LOCK_WAIT",          "OPENSSL"};
 
 }  // namespace
 

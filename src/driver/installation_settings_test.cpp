@@ -33,6 +33,7 @@ TEST(InstallationSettings, DefaultsWithoutFileOrEnvironment) {
   EXPECT_EQ(s.BOX_LOG, "");
   EXPECT_EQ(s.TLS_CIPHERS, "");
   EXPECT_EQ(s.WSFECRED_CONTRACT, "v1");
+  EXPECT_EQ(s.OPENSSL, "openssl");
 }
 
 TEST(InstallationSettings, ReadsEveryKeyFromTheFile) {
@@ -51,6 +52,7 @@ TEST(InstallationSettings, ReadsEveryKeyFromTheFile) {
       "BOX_LOG=/var/log/box#1.jsonl\n"
       "TLS_CIPHERS=DEFAULT:@SECLEVEL=1\n"
       "wsfecred_contract = v2 \n"
+      "OPENSSL=C:\\Program Files\\OpenSSL-Win64\\bin\\openssl.exe\n"
       "this line has no equals sign\n"
       "UNKNOWN=ignored\n"
       "\t#CUIT=30000000000\n");
@@ -66,6 +68,7 @@ TEST(InstallationSettings, ReadsEveryKeyFromTheFile) {
   EXPECT_EQ(s.BOX_LOG, "/var/log/box#1.jsonl");  // '#' inside a value is no comment
   EXPECT_EQ(s.TLS_CIPHERS, "DEFAULT:@SECLEVEL=1");  // split at the first '=' only
   EXPECT_EQ(s.WSFECRED_CONTRACT, "v2");
+  EXPECT_EQ(s.OPENSSL, "C:\\Program Files\\OpenSSL-Win64\\bin\\openssl.exe");
 }
 
 TEST(InstallationSettings, TheEnvironmentWins) {
@@ -73,12 +76,13 @@ TEST(InstallationSettings, TheEnvironmentWins) {
       Parse("CUIT=20123456789\nUI=gui\nTIMEOUT=60\n",
             {{"VEZORAD_CUIT", "30999999999"}, {"VEZORAD_UI", ""}, {"VEZORAD_TIMEOUT", "90"},
              {"VEZORAD_BOX_LOG", "/tmp/box.jsonl"}, {"CUIT", "11111111111"},
-             {"VEZORAD_WSFECRED_CONTRACT", "v2"}});
+             {"VEZORAD_WSFECRED_CONTRACT", "v2"}, {"VEZORAD_OPENSSL", "/opt/ssl/bin/openssl"}});
   EXPECT_EQ(s.CUIT, "30999999999");
   EXPECT_EQ(s.UI, "gui");  // an empty variable counts as unset
   EXPECT_EQ(s.TIMEOUT, 90);
   EXPECT_EQ(s.BOX_LOG, "/tmp/box.jsonl");
   EXPECT_EQ(s.WSFECRED_CONTRACT, "v2");
+  EXPECT_EQ(s.OPENSSL, "/opt/ssl/bin/openssl");
 }
 
 TEST(InstallationSettings, ATimeoutThatIsNoPositiveWholeNumberKeepsItsDefault) {

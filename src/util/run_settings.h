@@ -41,6 +41,8 @@ struct InstallationSettings {
   std::string UI;                   // "gui" or "console"; empty: decided at start
   std::string BOX_LOG;              // path of the box log; empty: none
   std::string TLS_CIPHERS;          // empty: libcurl's default with the DH retry
+  // The signing tool: a program name searched on the search path, or a path.
+  std::string OPENSSL = "openssl";
   // WSFECRED contract the requests follow: "v1" (the first published one) or
   // "v2" (the current one), see ParseWsfecredContract. Kept as written; the
   // driver refuses any other value before a request is made.

@@ -46,6 +46,19 @@ rm -f "${E2E_CUIT}_test.crt" "${E2E_CUIT}_test.key"
 without_openssl run_vezorad "$M"
 expect_cause 'ERROR OPENSSL.EXE AL CREAR CRT Y KEY: NO SE ENCUENTRA EL PROGRAMA openssl'
 
+# ---- the OPENSSL setting names the tool: a missing one is named in the
+# cause; one outside the search path is used (no ticket file is cached, so
+# the run extracts and signs with it).
+VEZORAD_OPENSSL=$WORK/tools/openssl without_openssl run_vezorad "$M"
+expect_cause "ERROR OPENSSL.EXE AL CREAR CRT Y KEY: NO SE ENCUENTRA EL PROGRAMA $WORK/tools/openssl"
+mkdir -p tools
+ln -s "$(command -v openssl)" tools/openssl
+rm -f tamuerro.txt tamucae.csv "$TICKET"
+VEZORAD_OPENSSL=$WORK/tools/openssl without_openssl run_vezorad "$M"
+assert_absent tamuerro.txt
+[[ -s tamucae.csv && -s $TICKET ]] || fail "no result or ticket with OPENSSL outside the search path"
+rm -f tamucae.csv "$TICKET" "${E2E_CUIT}_test.crt" "${E2E_CUIT}_test.key"
+
 # ---- the container refuses the password: the tool's words.
 WRONG=$(VEZORAD_CERT_PASSWORD=wrongpass openssl pkcs12 -in certif.pfx -out /dev/null \
   -password env:VEZORAD_CERT_PASSWORD -passout env:VEZORAD_CERT_PASSWORD 2>&1 >/dev/null)
