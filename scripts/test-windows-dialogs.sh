@@ -24,13 +24,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-win}"
 probe="$build/dialogs_probe.exe"
 
-wine_program="${WINE:-}"
-if [ -z "$wine_program" ]; then
-  for candidate in /usr/lib/wine/wine64 "$(command -v wine64 || true)" "$(command -v wine || true)"; do
-    if [ -n "$candidate" ] && [ -x "$candidate" ]; then wine_program="$candidate"; break; fi
-  done
-fi
-[ -n "$wine_program" ] || { echo "test-windows-dialogs: wine not found" >&2; exit 2; }
+source "$root/scripts/wine-program.sh" test-windows-dialogs
 for tool in Xvfb xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "test-windows-dialogs: $tool is required" >&2; exit 2; }
 done

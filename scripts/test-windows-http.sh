@@ -17,16 +17,7 @@ if [ ! -f "$test_exe" ]; then
   exit 2
 fi
 
-wine_program="${WINE:-}"
-if [ -z "$wine_program" ]; then
-  for candidate in /usr/lib/wine/wine64 "$(command -v wine64 || true)" "$(command -v wine || true)"; do
-    if [ -n "$candidate" ] && [ -x "$candidate" ]; then wine_program="$candidate"; break; fi
-  done
-fi
-if [ -z "$wine_program" ]; then
-  echo "test-windows-http: wine not found (scripts/install-windows-deps.sh installs it)" >&2
-  exit 2
-fi
+source "$root/scripts/wine-program.sh" test-windows-http
 
 work="$(mktemp -d /tmp/vezorad-winhttp.XXXXXX)"
 sim_pid=""

@@ -9,16 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-win}"
 
-wine_program="${WINE:-}"
-if [ -z "$wine_program" ]; then
-  for candidate in /usr/lib/wine/wine64 "$(command -v wine64 || true)" "$(command -v wine || true)"; do
-    if [ -n "$candidate" ] && [ -x "$candidate" ]; then wine_program="$candidate"; break; fi
-  done
-fi
-if [ -z "$wine_program" ]; then
-  echo "test-windows: wine not found (scripts/install-windows-deps.sh installs it)" >&2
-  exit 2
-fi
+source "$root/scripts/wine-program.sh" test-windows
 
 tests=(win32_platform_test.exe)
 for t in "${tests[@]}"; do

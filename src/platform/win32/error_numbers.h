@@ -15,5 +15,9 @@ int TableErrorNumber(unsigned long error);
 // line: line breaks become spaces, and the trailing line break and full stop
 // are removed ("Access denied"). "Error N" when the system has no text.
 std::string SystemErrorText(unsigned long error);
+// The words for `error` in the message table of a loaded module (an
+// HMODULE, e.g. winhttp.dll's), or of the system when `module` is null, on
+// one line as SystemErrorText gives them; empty when the table has none.
+std::string MessageTableText(void* module, unsigned long error);
 
 }  // namespace vezorad::platform

@@ -519,21 +519,8 @@ class WinHttpClient : public HttpClient {
 std::string WinHttpErrorText(unsigned long error) {
   if (error >= WINHTTP_ERROR_BASE && error <= WINHTTP_ERROR_LAST) {
     const HMODULE module = ::GetModuleHandleW(L"winhttp.dll");
-    wchar_t* buffer = nullptr;
-    const DWORD n =
-        module == nullptr
-            ? 0
-            : ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
-                                   FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
-                               module, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                               reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = n > 0 && buffer != nullptr ? std::wstring(buffer, n) : std::wstring();
-    if (buffer != nullptr) ::LocalFree(buffer);
-    for (wchar_t& c : text) {
-      if (c == L'\r' || c == L'\n' || c == L'\t') c = L' ';
-    }
-    while (!text.empty() && (text.back() == L' ' || text.back() == L'.')) text.pop_back();
-    if (!text.empty()) return WideToCp1252(text);
+    const std::string text = module == nullptr ? std::string() : MessageTableText(module, error);
+    if (!text.empty()) return text;
     if (const char* words = KnownWinHttpWords(error)) return words;
   }
   return SystemErrorText(error);
