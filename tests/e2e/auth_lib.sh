@@ -17,6 +17,10 @@
 #   auth_signed_request N          # loginTicketRequest of the N-th logged request
 #   auth_mode FILE                 # permission bits, e.g. 600
 #   auth_utf8 TEXT                 # a Windows-1252 text as UTF-8
+#   auth_expect_derived_whole WHAT CRT KEY
+#                                  # fails unless the certificate and the key are
+#                                  # each absent or read by openssl whole (the key
+#                                  # opened with $E2E_PASSWORD)
 
 AUTH_REAL_BIN=$VEZORAD_BIN
 
@@ -70,4 +74,15 @@ auth_mode() {
 
 auth_utf8() {
   printf '%s' "$1" | iconv -f CP1252 -t UTF-8
+}
+
+auth_expect_derived_whole() {
+  local what=$1 crt=$2 key=$3
+  if [[ -e $crt ]] && ! openssl x509 -in "$crt" -noout 2>/dev/null; then
+    fail "$what: the certificate is not whole ($(stat -c %s "$crt") bytes)"
+  fi
+  if [[ -e $key ]] && ! openssl pkey -in "$key" -passin "pass:$E2E_PASSWORD" -noout 2>/dev/null; then
+    fail "$what: the key is not whole ($(stat -c %s "$key") bytes)"
+  fi
+  return 0
 }

@@ -17,18 +17,6 @@ KEY=in/${E2E_CUIT}_test.key
 TITLE="VEZORAD 1.2"
 touch -d "1 hour ago" certif.pfx
 
-# Fails unless the certificate and the key are each absent or read by
-# openssl as a whole certificate and a key the password opens.
-expect_whole_or_absent() {  # WHAT
-  if [[ -e $CRT ]] && ! openssl x509 -in "$CRT" -noout 2>/dev/null; then
-    fail "$1: the certificate is not whole ($(stat -c %s "$CRT") bytes)"
-  fi
-  if [[ -e $KEY ]] && ! openssl pkey -in "$KEY" -passin "pass:$E2E_PASSWORD" -noout 2>/dev/null; then
-    fail "$1: the key is not whole ($(stat -c %s "$KEY") bytes)"
-  fi
-  return 0
-}
-
 # A clean run: its result, no box, both files whole, the key owner-only.
 expect_clean_run() {  # WHAT
   rm -f "$VEZORAD_BOX_LOG"
@@ -36,7 +24,7 @@ expect_clean_run() {  # WHAT
   assert_eq 0 "$(box_count)" "boxes ($1)"
   [[ -s out/tamucae.csv ]] || fail "no result ($1)"
   [[ -e $CRT && -e $KEY ]] || fail "no certificate or key ($1)"
-  expect_whole_or_absent "$1"
+  auth_expect_derived_whole "$1" "$CRT" "$KEY"
   [[ -e $KEY ]] && assert_eq 600 "$(auth_mode "$KEY")" "mode of the key ($1)"
   local leftovers
   leftovers=$(find in out -name '*.tmp*' | sort | tr '\n' ' ')
@@ -95,7 +83,7 @@ for fault in "error=ENOSPC" "signal=SIGKILL"; do
     [[ $HIT == *INJECTED* ]] || fail "no full disk injected: $HIT"
   fi
   assert_absent "$KEY"
-  expect_whole_or_absent "$fault at the key"
+  auth_expect_derived_whole "$fault at the key" "$CRT" "$KEY"
   assert_absent out/tamucae.csv
   if [[ $fault == error=ENOSPC ]]; then
     assert_eq "ERROR AL CREAR $KEY" "$(box_field 1 text)" "box of the full disk"

@@ -11,6 +11,7 @@
 # on with it.
 set -u
 source "${E2E_LIB:-$(dirname "$0")/lib.sh}"
+source "$(dirname "${BASH_SOURCE[0]}")/auth_lib.sh"
 e2e_setup
 # 400 vouchers: an L2 result of tens of KiB, far more than the small tmpfs holds.
 sim_start --no-replay-check --data-size 400
@@ -77,17 +78,6 @@ as_nobody_read_only_out() {
 # Boxes of the box log as "kind|text" lines.
 boxes() {
   [[ -f $VEZORAD_BOX_LOG ]] && jq -r '"\(.kind)|\(.text)"' "$VEZORAD_BOX_LOG"
-  return 0
-}
-
-# Fails unless the certificate and key are each absent or whole.
-expect_whole_or_absent() {  # WHAT
-  if [[ -e $CRT ]] && ! openssl x509 -in "$CRT" -noout 2>/dev/null; then
-    fail "$1: the certificate is not whole ($(stat -c %s "$CRT") bytes)"
-  fi
-  if [[ -e $KEY ]] && ! openssl pkey -in "$KEY" -passin "pass:$E2E_PASSWORD" -noout 2>/dev/null; then
-    fail "$1: the key is not whole ($(stat -c %s "$KEY") bytes)"
-  fi
   return 0
 }
 
@@ -194,9 +184,9 @@ $(line out/tamuerro.txt "$ENOSPC")" "$(cat "$WORK/stderr")" "standard error ($wh
         "PROBLEMAS CON EL TICKET DE ACCESO - ERROR AL CREAR $KEY"
       assert_absent "$WORK/result.full"
       assert_absent "$WORK/held.full/${KEY#in/}"
-      (cd "$WORK/held.full" && CRT=${CRT#in/} KEY=${KEY#in/} && expect_whole_or_absent "$what, full")
+      auth_expect_derived_whole "$what, full" "$WORK/held.full/${CRT#in/}" "$WORK/held.full/${KEY#in/}"
       # The run with room: its derived files whole, its ticket and result.
-      (cd "$WORK/held" && CRT=${CRT#in/} KEY=${KEY#in/} && expect_whole_or_absent "$what, with room")
+      auth_expect_derived_whole "$what, with room" "$WORK/held/${CRT#in/}" "$WORK/held/${KEY#in/}"
       [[ -s $WORK/held/${KEY#in/} && -s $WORK/held/${CRT#in/} ]] || fail "no key or certificate with room ($what)"
       [[ -s $TICKET ]] || fail "no ticket with room ($what)"
       cmp -s "$WORK/reference.$code" "$result" || fail "the run with room wrote no whole result ($what)"

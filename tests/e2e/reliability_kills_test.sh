@@ -18,6 +18,7 @@
 # The figures go to standard output (ctest --output-on-failure -V shows them);
 # scripts/reliability-kills.sh runs it with more kills.
 source "${E2E_LIB:-$(dirname "${BASH_SOURCE[0]}")/lib.sh}" || exit 1
+source "$(dirname "${BASH_SOURCE[0]}")/auth_lib.sh"
 e2e_setup
 command -v setsid >/dev/null && command -v pgrep >/dev/null ||
   { fail "setsid and pgrep are required (Debian packages util-linux, procps)"; exit 1; }
@@ -47,13 +48,7 @@ expect_whole_or_absent() {  # WHAT
       grep -q '</soapenv:Envelope>' "$TICKET" ||
       fail "$1: the ticket is not whole ($(stat -c %s "$TICKET") bytes)"
   fi
-  if [[ -e $CRT ]] && ! openssl x509 -in "$CRT" -noout 2>/dev/null; then
-    fail "$1: the certificate is not whole ($(stat -c %s "$CRT") bytes)"
-  fi
-  if [[ -e $KEY ]] && ! openssl pkey -in "$KEY" -passin "pass:$E2E_PASSWORD" -noout 2>/dev/null; then
-    fail "$1: the key is not whole ($(stat -c %s "$KEY") bytes)"
-  fi
-  return 0
+  auth_expect_derived_whole "$1" "$CRT" "$KEY"
 }
 
 # A run as a scheduler would make it: no box, the result, a whole ticket,
