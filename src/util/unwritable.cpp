@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "util/files.h"
+#include "util/values.h"
 
 namespace vezorad {
 
@@ -37,14 +38,9 @@ bool IsUnwritableResult(const RunContext& run, const std::string& path) {
 
 void ReportLostErrorLines(RunContext& run, std::string_view bytes) {
   const std::string report = UnwritableLine(run.settings.CFILEERROR, run.os.files.LastFailure());
-  std::string text;
-  while (!bytes.empty()) {
-    std::size_t end = bytes.find("\r\n");
-    const std::size_t next = end == std::string_view::npos ? bytes.size() : end + 2;
-    if (end == std::string_view::npos) end = bytes.size();
-    text.append(bytes.substr(0, end)).push_back('\n');
-    bytes.remove_prefix(next);
-  }
+  // Each line ends in LF, as the console writes lines.
+  std::string text = STRTRAN(bytes, "\r\n", "\n");
+  if (!text.empty() && text.back() != '\n') text.push_back('\n');
   text.append(report).push_back('\n');
   run.os.system.WriteStandardError(text);
   if (!run.settings.LSILENCIOSO) PlainBox(run, run.settings.CVERSION, report);
