@@ -1,11 +1,19 @@
 # The Windows build (cross-built with cmake/mingw-w64-x86_64.cmake, see
-# scripts/build-windows.sh). Included by the top-level CMakeLists.txt in
-# place of the Linux targets: the Linux platform (libcurl, GTK, posix_spawn)
-# has no place here.
+# scripts/build-windows.sh): the same libraries and program as on Linux, on
+# the Windows platform (src/platform/win32), with the unit tests of every
+# library. The Linux simulator, end-to-end tests, benchmarks and fuzzing have
+# no place here.
 #
 # GoogleTest is built from Debian's sources (package googletest) with the
 # same compiler. Test programs run under wine (scripts/test-windows.sh), not
 # through CTest's discovery, which would start them at build time.
+
+# Every program in the build folder's root: the platform test starts its
+# child echo_args.exe from its own folder, and scripts find them there.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+
+# The program's manifest and version resource (src/platform/win32/program).
+enable_language(RC)
 
 if(VEZORAD_TESTS)
   set(VEZORAD_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH
@@ -20,15 +28,14 @@ if(VEZORAD_TESTS)
   endif()
 endif()
 
-# Unit-test binaries of the shared code, built on request (not by default)
-# and run under wine.
+# Unit-test binaries of the shared code. Their names are listed in
+# unit-tests.txt in the build folder, which scripts/test-windows.sh runs.
+set_property(GLOBAL PROPERTY VEZORAD_UNIT_TESTS "")
 function(vezorad_add_test name)
-  add_executable(${name} EXCLUDE_FROM_ALL ${ARGN})
+  add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
+  set_property(GLOBAL APPEND PROPERTY VEZORAD_UNIT_TESTS ${name})
+  get_property(tests GLOBAL PROPERTY VEZORAD_UNIT_TESTS)
+  list(JOIN tests "\n" lines)
+  file(WRITE ${PROJECT_BINARY_DIR}/unit-tests.txt "${lines}\n")
 endfunction()
-
-add_subdirectory(src/util)
-add_library(vezorad_fake_platform STATIC EXCLUDE_FROM_ALL src/platform/fake/fake_platform.cpp)
-target_include_directories(vezorad_fake_platform PUBLIC ${PROJECT_SOURCE_DIR}/src)
-
-include(src/platform/win32/win32.cmake)

@@ -13,5 +13,5 @@ jobs="${JOBS:-2}"
 cmake -S "$root" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
-cmake --build "$build" -j "$jobs" --target vezorad_platform_win32 win32_echo_args win32_platform_test win32_http_test win32_dialogs_probe
+cmake --build "$build" -j "$jobs"
 echo "build-windows: built in $build"

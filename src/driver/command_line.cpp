@@ -52,9 +52,9 @@ bool AsksForVersion(std::string_view position1) {
 
 bool IsSilent(std::string_view position4) { return Contains(ALLTRIM(position4), "Ss"); }
 
-std::string FolderText(std::string_view text) {
+std::string FolderText(std::string_view text, char separator) {
   std::string folder(text);
-  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += separator;
   return folder;
 }
 

@@ -44,8 +44,9 @@ bool AsksForVersion(std::string_view position1);
 bool IsSilent(std::string_view position4);
 
 // A folder setting: a non-empty text that ends in neither '/' nor '\' gets
-// '/' appended, so "e" names the folder e/; the empty text (the working
-// folder) and a text ending in a separator stay as they are.
-std::string FolderText(std::string_view text);
+// `separator` (the system's own) appended, so "e" names the folder e/ on
+// Linux and e\ on Windows; the empty text (the working folder) and a text
+// ending in either separator stay as they are.
+std::string FolderText(std::string_view text, char separator);
 
 }  // namespace vezorad

@@ -134,27 +134,35 @@ TEST(IsSilent, OnlyANonEmptyPartOfSs) {
   }
 }
 
-TEST(FolderText, AppendsTheSeparatorToEveryTextWithoutOne) {
+TEST(FolderText, AppendsTheSystemsSeparatorToEveryTextWithoutOne) {
   struct Case {
     std::string text;
+    char separator;
     std::string folder;
   } cases[] = {
-      {"", ""},
-      {"x", "x/"},
-      {"e", "e/"},
-      {".", "./"},
-      {"/", "/"},
-      {"\\", "\\"},
-      {"C:", "C:/"},
-      {"out", "out/"},
-      {"/srv/out", "/srv/out/"},
-      {"/srv/out/", "/srv/out/"},
-      {"C:\\in\\", "C:\\in\\"},
-      {"a\xF1o", "a\xF1o/"},
+      {"", '/', ""},
+      {"x", '/', "x/"},
+      {"e", '/', "e/"},
+      {".", '/', "./"},
+      {"/", '/', "/"},
+      {"\\", '/', "\\"},
+      {"C:", '/', "C:/"},
+      {"out", '/', "out/"},
+      {"/srv/out", '/', "/srv/out/"},
+      {"/srv/out/", '/', "/srv/out/"},
+      {"C:\\in\\", '/', "C:\\in\\"},
+      {"a\xF1o", '/', "a\xF1o/"},
+      // Windows: its own separator, and either one already there is kept.
+      {"", '\\', ""},
+      {"e", '\\', "e\\"},
+      {"C:\\out", '\\', "C:\\out\\"},
+      {"C:\\out\\", '\\', "C:\\out\\"},
+      {"C:/out/", '\\', "C:/out/"},
+      {"\\\\server\\share", '\\', "\\\\server\\share\\"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(FolderText(c.text), c.folder);
+    EXPECT_EQ(FolderText(c.text, c.separator), c.folder);
   }
 }
 

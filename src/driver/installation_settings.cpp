@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "util/codepage.h"
+#include "util/files.h"
 
 namespace vezorad {
 namespace {
@@ -97,10 +98,7 @@ InstallationSettings ParseInstallationSettings(
 }
 
 std::string InstallationSettingsPath(std::string_view program_path) {
-  const std::size_t slash = program_path.find_last_of('/');
-  const std::string folder =
-      slash == std::string_view::npos ? std::string() : std::string(program_path.substr(0, slash + 1));
-  return folder + "vezorad.ini";
+  return VERPATH(program_path) + "vezorad.ini";
 }
 
 UserInterface ChooseUserInterface(std::string_view setting, bool desktop_available) {

@@ -31,7 +31,7 @@ InstallationSettings LoadInstallationSettings(platform::System& system,
                                               platform::FileSystem& files);
 
 // Full path of the settings file for a program path: its folder (up to the
-// last '/') followed by "vezorad.ini".
+// last '/', '\' or ':', as VERPATH) followed by "vezorad.ini".
 std::string InstallationSettingsPath(std::string_view program_path);
 
 // How boxes and the MG form reach the user.

@@ -180,6 +180,8 @@ TEST(InstallationSettings, PathBesideTheProgram) {
       {"/opt/vezorad/vezorad", "/opt/vezorad/vezorad.ini"},
       {"/vezorad", "/vezorad.ini"},
       {"vezorad", "vezorad.ini"},
+      {"C:\\Program Files\\vezorad\\vezorad.exe", "C:\\Program Files\\vezorad\\vezorad.ini"},
+      {"\\\\server\\apps\\vezorad.exe", "\\\\server\\apps\\vezorad.ini"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);

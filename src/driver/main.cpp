@@ -1,4 +1,5 @@
-// The program: builds the real platform and runs the start-up.
+// The program: builds the real platform of the system it runs on and runs
+// the start-up.
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -11,10 +12,7 @@
 #include "platform/console/box_log_dialogs.h"
 #include "platform/console/console_dialogs.h"
 #include "platform/console/unattended.h"
-#include "platform/gtk/gtk_dialogs_loader.h"
-#include "platform/posix/posix_file_system.h"
-#include "platform/posix/posix_system.h"
-#include "util/codepage.h"
+#include "platform/host.h"
 
 #ifndef VEZORAD_BUILD_STAMP
 #define VEZORAD_BUILD_STAMP "00000000-00:00:00"
@@ -23,25 +21,25 @@
 int main(int argc, char** argv) {
   using namespace vezorad;
   try {
-    platform::PosixSystem system;
-    platform::PosixFileSystem files;
+    const std::unique_ptr<platform::Host> host = platform::MakeHost();
+    platform::System& system = host->system();
+    platform::FileSystem& files = host->files();
     const InstallationSettings install = LoadInstallationSettings(system, files);
-    system.SetHttpConfig(platform::HttpConfig{install.CA_FILE, install.CONNECT_TIMEOUT,
-                                              install.TIMEOUT, install.TLS_CIPHERS});
+    host->SetHttpConfig(platform::HttpConfig{install.CA_FILE, install.CONNECT_TIMEOUT,
+                                             install.TIMEOUT, install.TLS_CIPHERS});
 
-    const std::string program_path = system.ProgramPath();
     platform::ConsoleDialogs console(std::cin, std::cerr);
     platform::UnattendedDialogs unattended(std::cerr);
     platform::UnattendedSystem unattended_system(system);
     // The desktop is probed only when the setting (trimmed when read) leaves
     // the choice open.
-    const UserInterface ui = ChooseUserInterface(
-        install.UI, install.UI.empty() && platform::GtkDialogsAvailable(program_path));
+    const UserInterface ui =
+        ChooseUserInterface(install.UI, install.UI.empty() && host->DesktopDialogsAvailable());
     std::unique_ptr<platform::Dialogs> desktop;
     platform::Dialogs* dialogs = &console;
     platform::System* run_system = &system;
     if (ui == UserInterface::kGui) {
-      desktop = platform::MakeGtkDialogs(program_path, console);
+      desktop = host->MakeDesktopDialogs(console);
       if (desktop) dialogs = desktop.get();
     } else if (ui == UserInterface::kNone) {
       dialogs = &unattended;
@@ -53,19 +51,16 @@ int main(int argc, char** argv) {
       dialogs = &*logged;
     }
 
-    std::vector<std::string> words;
-    for (int i = 1; i < argc; ++i) words.push_back(Utf8ToCp1252(argv[i]));
-
+    const std::vector<std::string> words = host->Arguments(argc, argv);
     platform::Services services{*run_system, files, *dialogs};
     StartupOptions options;
     options.build_stamp = VEZORAD_BUILD_STAMP;
-    options.minimum_os_major = platform::PosixSystem::kMinimumMajorVersion;
+    options.minimum_os_major = host->MinimumMajorVersion();
     // The console and unattended boxes are records on standard error, and so
-    // are the desktop's when it has no display or no module to show them. (A
-    // module that is there but fails to open its display at the first box
-    // hands that box to the console too, after the start-up's plain line.)
-    options.boxes_on_standard_error =
-        desktop == nullptr || !platform::GtkDialogsAvailable(program_path);
+    // are the desktop's when it has no desktop to show them on. (On Linux, a
+    // dialog module that is there but fails to open its display at the first
+    // box hands that box to the console too, after the start-up's plain line.)
+    options.boxes_on_standard_error = desktop == nullptr || !host->DesktopDialogsAvailable();
     RunProgram(services, install, words, MakeDispatchTable(RealQueries()), options);
   } catch (...) {
     // Every run ends with exit status 0; the outcome is told by the files.

@@ -163,8 +163,8 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
   settings.CTIPOSERVIDOR = ALLTRIM(positions[1]) == "1" ? "P" : "H";
   settings.CCERTIFICADO = ALLTRIM(positions[3]);
   settings.LSILENCIOSO = IsSilent(positions[4]);
-  settings.CPATHIN = FolderText(ALLTRIM(positions[5]));
-  settings.CPATHOUT = FolderText(ALLTRIM(positions[6]));
+  settings.CPATHIN = FolderText(ALLTRIM(positions[5]), os.files.Separator());
+  settings.CPATHOUT = FolderText(ALLTRIM(positions[6]), os.files.Separator());
   settings.CCERTIFICADOPASSWORD = ALLTRIM(positions[7]);
   settings.LXMLDIFERENCIADO = true;
   settings.CCUITPROPIO = settings.install.CUIT;

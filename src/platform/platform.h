@@ -74,6 +74,17 @@ class SendFailure : public std::runtime_error {
   std::string text_;
 };
 
+// Settings of the HTTP clients, the same on every system.
+struct HttpConfig {
+  std::string ca_file;          // PEM bundle; empty: the system's store
+  long connect_timeout = 30;    // seconds
+  long timeout = 300;           // seconds for a whole exchange
+  std::string tls_ciphers;      // OpenSSL cipher list; empty: the default, with
+                                // the one-time DEFAULT@SECLEVEL=1 retry on "dh
+                                // key too small". Not used on Windows, where
+                                // the system's own choice (Schannel) applies.
+};
+
 // One HTTP client object: created per exchange, used for one POST.
 class HttpClient {
  public:
@@ -149,6 +160,9 @@ class FileSystem {
   // ReplaceAtomically of this object that returned false failed, e.g. "No
   // space left on device"; empty when none has failed.
   virtual std::string LastFailure() = 0;
+  // The separator of this system's paths, appended to folder texts that end
+  // in none: '/' on Linux, '\' on Windows.
+  virtual char Separator() const = 0;
 };
 
 class System {

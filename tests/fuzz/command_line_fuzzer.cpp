@@ -64,7 +64,7 @@ void CheckPieces(const std::vector<std::string>& words) {
   AsksForVersion(positions[1]);
   IsSilent(positions[4]);
   for (int i : {5, 6}) {
-    const std::string folder = FolderText(ALLTRIM(positions[i]));
+    const std::string folder = FolderText(ALLTRIM(positions[i]), '/');
     FUZZ_CHECK(folder.empty() || folder.back() == '/' || folder.back() == '\\');
     FUZZ_CHECK(folder.rfind(ALLTRIM(positions[i]), 0) == 0);
   }

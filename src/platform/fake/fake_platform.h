@@ -58,6 +58,7 @@ class FakeFileSystem : public FileSystem {
   // separator ("" is the working folder; "out" and "out/" are the same).
   std::vector<std::string> ListFolder(const std::string& folder) override;
   std::string LastFailure() override { return last_failure; }
+  char Separator() const override { return separator; }
 
   std::map<std::string, std::string> files;   // path -> content
   std::map<std::string, bool> owner_only;     // path -> created owner-only
@@ -71,6 +72,7 @@ class FakeFileSystem : public FileSystem {
   // empty until one has failed).
   std::string failure_reason = "No space left on device";
   std::string last_failure;
+  char separator = '/';  // as on Linux unless a test sets Windows' '\\'
   std::vector<std::string> folders;           // extra entries Exists() reports
   // path -> modification time; every write stamps the file with the next
   // tick of `write_clock`, so a file written later is newer. A test may set

@@ -38,6 +38,7 @@ class PosixFileSystem final : public FileSystem {
   std::vector<std::string> ListFolder(const std::string& folder) override;
   // strerror(3) of the errno the failed call met.
   std::string LastFailure() override;
+  char Separator() const override { return '/'; }
 
  private:
   // Records errno as the last failure, closes `fd` when one is given

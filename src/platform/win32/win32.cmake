@@ -52,3 +52,29 @@ endif()
 
 # The WinHTTP client and its test against the simulator.
 include(${CMAKE_CURRENT_LIST_DIR}/winhttp.cmake)
+
+# What the program file needs on Windows: the Windows subsystem (no console
+# window for each run; see win32_host.cpp), its manifest and its version.
+function(vezorad_platform_program target)
+  set(version_parts ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR})
+  foreach(part PATCH TWEAK)
+    if("${PROJECT_VERSION_${part}}" STREQUAL "")
+      list(APPEND version_parts 0)
+    else()
+      list(APPEND version_parts ${PROJECT_VERSION_${part}})
+    endif()
+  endforeach()
+  list(JOIN version_parts "." VEZORAD_VERSION_QUAD)
+  list(JOIN version_parts "," VEZORAD_VERSION_COMMAS)
+  set(VEZORAD_MANIFEST_PATH ${PROJECT_BINARY_DIR}/vezorad.exe.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/src/platform/win32/program/vezorad.exe.manifest
+                 ${VEZORAD_MANIFEST_PATH} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/src/platform/win32/program/vezorad.rc.in
+                 ${PROJECT_BINARY_DIR}/vezorad.rc @ONLY)
+  target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/vezorad.rc)
+  set_property(SOURCE ${PROJECT_BINARY_DIR}/vezorad.rc APPEND PROPERTY
+               OBJECT_DEPENDS ${VEZORAD_MANIFEST_PATH})
+  set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+  # A Windows-subsystem program still starts at main().
+  target_link_options(${target} PRIVATE -mwindows)
+endfunction()

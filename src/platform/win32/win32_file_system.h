@@ -41,6 +41,7 @@ class Win32FileSystem final : public FileSystem {
   std::vector<std::string> ListFolder(const std::string& folder) override;
   // The system's text of the error the failed call met.
   std::string LastFailure() override;
+  char Separator() const override { return '\\'; }
 
  private:
   // Records GetLastError as the last failure and returns false.

@@ -11,16 +11,6 @@
 
 namespace vezorad::platform {
 
-// The same settings the Linux client takes, so the program hands both
-// systems the same values.
-struct HttpConfig {
-  std::string ca_file;          // PEM bundle; empty: the Windows store
-  long connect_timeout = 30;    // seconds
-  long timeout = 300;           // seconds for a whole exchange
-  std::string tls_ciphers;      // not used on Windows: Schannel's own choice
-                                // (the system's cipher settings) applies
-};
-
 // Nullptr never: the WinHTTP handles are opened by Post, whose failures are
 // SendFailures.
 std::unique_ptr<HttpClient> MakeWinHttpClient(const HttpConfig& config);
