@@ -1,17 +1,51 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows platform layer and its tests with mingw-w64 into
-# build-win (or $BUILD_DIR): the library vezorad_platform_win32, the test
-# program win32_platform_test.exe and its child echo_args.exe, and the
-# WinHTTP client's test win32_http_test.exe. The tools come
+# Cross-builds the Windows program with mingw-w64 into build-win (or
+# $BUILD_DIR): vezorad.exe, the unit tests of the shared libraries, the
+# Windows platform's tests and their helper programs. Then packs
+# dist/vezorad-windows-x64.zip: vezorad.exe (without debugging symbols), a
+# sample vezorad.ini, README-Windows.txt (README's "On Windows") and the
+# licenses of the runtime libraries linked into the program. The tools come
 # from scripts/install-windows-deps.sh.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-win}"
 jobs="${JOBS:-2}"
+triplet=x86_64-w64-mingw32
 
 cmake -S "$root" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
 cmake --build "$build" -j "$jobs"
 echo "build-windows: built in $build"
+
+# The program must need nothing but Windows' own DLLs.
+system_dlls='^(ADVAPI32|COMCTL32|CRYPT32|GDI32|KERNEL32|msvcrt|SHELL32|USER32|WINHTTP)\.dll$'
+imports=$("$triplet-objdump" -p "$build/vezorad.exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+if echo "$imports" | grep -Eqv "$system_dlls"; then
+  echo "build-windows: vezorad.exe imports a DLL that is not Windows' own:" >&2
+  echo "$imports" | grep -Ev "$system_dlls" >&2
+  exit 1
+fi
+echo "build-windows: vezorad.exe imports only $(echo $imports)"
+
+# Text files get CR LF, as Notepad and the accounting programs expect.
+crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
+
+dist="$root/dist"
+stage="$build/dist/vezorad-windows-x64"
+rm -rf "$stage"
+mkdir -p "$stage/LICENSES" "$dist"
+"$triplet-strip" -o "$stage/vezorad.exe" "$build/vezorad.exe"
+crlf "$root/config/vezorad.ini" "$stage/vezorad.ini"
+awk '/^## On Windows/ { on = 1 } on && /^## / && !/^## On Windows/ { exit } on' "$root/README.md" >"$build/README-Windows.md"
+[ -s "$build/README-Windows.md" ] || { echo "build-windows: README.md has no \"On Windows\" section" >&2; exit 1; }
+crlf "$build/README-Windows.md" "$stage/README-Windows.txt"
+# libstdc++ and libgcc (GPL 3 with the GCC Runtime Library Exception), and
+# the mingw-w64 runtime with winpthreads.
+crlf /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/LICENSES/gcc-runtime-libraries.txt"
+crlf /usr/share/common-licenses/GPL-3 "$stage/LICENSES/GPL-3.txt"
+crlf /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/LICENSES/mingw-w64-runtime-and-winpthreads.txt"
+rm -f "$dist/vezorad-windows-x64.zip"
+(cd "$build/dist" && zip -q -r -X "$dist/vezorad-windows-x64.zip" vezorad-windows-x64)
+echo "build-windows: packed $dist/vezorad-windows-x64.zip"

@@ -14,6 +14,7 @@ packages=(
   wine64
   wine
   googletest
+  zip
 )
 
 if [ "$(id -u)" -eq 0 ]; then

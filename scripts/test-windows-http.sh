@@ -44,8 +44,14 @@ fi
 eval "$("$root/tools/afip-sim/start-sim.sh" --dir "$work/sim")"
 sim_pid="$AFIP_SIM_PID"
 sim_port="${VEZORAD_WSFECRED_HOST_TEST##*:}"
-# A local port nothing listens on: taken from the system, then released.
-refused_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')"
+# A local port nothing listens on: the first of a few random ones that
+# refuses a connection.
+refused_port=""
+for _ in $(seq 1 50); do
+  candidate=$((20000 + RANDOM % 40000))
+  if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then refused_port=$candidate; break; fi
+done
+[ -n "$refused_port" ] || { echo "test-windows-http: no free local port found" >&2; exit 1; }
 
 echo "test-windows-http: simulator on 127.0.0.1:$sim_port, refused port $refused_port"
 export VEZORAD_TEST_SIM_PORT="$sim_port" VEZORAD_TEST_SIM_DIR="$work/sim" \

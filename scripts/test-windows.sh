@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Runs the Windows tests built by scripts/build-windows.sh under wine, in a
-# throw-away wine prefix started once: the platform tests of
-# src/platform/win32 (files, instance lock, process runner with its child
-# echo_args.exe), then the WinHTTP client against the Linux simulator
-# (scripts/test-windows-http.sh). Prints every test's result; exits non-zero when any fails.
+# throw-away wine prefix started once:
+#   1. the unit tests of the shared libraries (the list build-win/unit-tests.txt);
+#   2. the platform tests of src/platform/win32 (files, instance lock, process
+#      runner with its child echo_args.exe);
+#   3. the WinHTTP client against the Linux simulator (test-windows-http.sh);
+#   4. vezorad.exe end to end against the Linux simulator, its files compared
+#      byte for byte with the Linux program's (test-windows-e2e.sh; needs the
+#      Linux build, $LINUX_BUILD_DIR or build);
+#   5. the dialogs on a virtual display (test-windows-dialogs.sh).
+# Prints every test's result; exits non-zero when any fails.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -11,7 +17,13 @@ build="${BUILD_DIR:-$root/build-win}"
 
 source "$root/scripts/wine-program.sh" test-windows
 
-tests=(win32_platform_test.exe)
+if [ ! -f "$build/unit-tests.txt" ]; then
+  echo "test-windows: $build/unit-tests.txt missing; run scripts/build-windows.sh first" >&2
+  exit 2
+fi
+tests=()
+while read -r name; do [ -n "$name" ] && tests+=("$name.exe"); done <"$build/unit-tests.txt"
+tests+=(win32_platform_test.exe)
 for t in "${tests[@]}"; do
   if [ ! -f "$build/$t" ]; then
     echo "test-windows: $build/$t missing; run scripts/build-windows.sh first" >&2
@@ -35,13 +47,17 @@ WINEPREFIX="$prefix" wineboot -i >/dev/null 2>&1 || "$wine_program" wineboot -i 
 failed=0
 for t in "${tests[@]}"; do
   echo "test-windows: running $t"
-  if ! (cd "$build" && "$wine_program" "./$t" --gtest_color=no); then
+  if ! (cd "$build" && "$wine_program" "./$t" --gtest_color=no --gtest_brief=1); then
     echo "test-windows: $t FAILED" >&2
     failed=1
   fi
 done
 # The WinHTTP client against the Linux simulator, in the same prefix.
 if ! WINE="$wine_program" BUILD_DIR="$build" VEZORAD_WINE_READY=1 "$root/scripts/test-windows-http.sh"; then
+  failed=1
+fi
+# The program end to end, in the same prefix.
+if ! WINE="$wine_program" BUILD_DIR="$build" VEZORAD_WINE_READY=1 "$root/scripts/test-windows-e2e.sh"; then
   failed=1
 fi
 # The dialogs, on a virtual display and in a wine prefix of their own.

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 
 #include "platform/fake/fake_platform.h"
 
@@ -34,6 +37,47 @@ TEST(InstallationSettings, DefaultsWithoutFileOrEnvironment) {
   EXPECT_EQ(s.TLS_CIPHERS, "");
   EXPECT_EQ(s.WSFECRED_CONTRACT, "v1");
   EXPECT_EQ(s.OPENSSL, "openssl");
+}
+
+// The sample shipped with the program (config/vezorad.ini) names every key,
+// each commented out with its default: uncommented, it changes nothing.
+TEST(InstallationSettings, TheSampleFileStatesEveryKeyWithItsDefault) {
+  std::ifstream in(VEZORAD_SAMPLE_INI, std::ios::binary);
+  ASSERT_TRUE(in) << VEZORAD_SAMPLE_INI;
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string uncommented;
+  std::set<std::string> keys;
+  std::istringstream lines(text.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.front() == ';') line.erase(0, 1);
+    const std::size_t equals = line.find('=');
+    if (!line.empty() && line.front() != '#' && equals != std::string::npos) {
+      keys.insert(line.substr(0, equals));
+    }
+    uncommented += line + "\n";
+  }
+  EXPECT_EQ(keys, (std::set<std::string>{"CUIT", "WSAA_HOST_PROD", "WSAA_HOST_TEST",
+                                         "WSFECRED_HOST_PROD", "WSFECRED_HOST_TEST", "CA_FILE",
+                                         "CONNECT_TIMEOUT", "TIMEOUT", "UI", "BOX_LOG",
+                                         "TLS_CIPHERS", "WSFECRED_CONTRACT", "LOCK_WAIT",
+                                         "OPENSSL"}));
+  const InstallationSettings sample = Parse(uncommented);
+  const InstallationSettings defaults = Parse("");
+  EXPECT_EQ(sample.CUIT, defaults.CUIT);
+  EXPECT_EQ(sample.WSAA_HOST_PROD, defaults.WSAA_HOST_PROD);
+  EXPECT_EQ(sample.WSAA_HOST_TEST, defaults.WSAA_HOST_TEST);
+  EXPECT_EQ(sample.WSFECRED_HOST_PROD, defaults.WSFECRED_HOST_PROD);
+  EXPECT_EQ(sample.WSFECRED_HOST_TEST, defaults.WSFECRED_HOST_TEST);
+  EXPECT_EQ(sample.CA_FILE, defaults.CA_FILE);
+  EXPECT_EQ(sample.CONNECT_TIMEOUT, defaults.CONNECT_TIMEOUT);
+  EXPECT_EQ(sample.TIMEOUT, defaults.TIMEOUT);
+  EXPECT_EQ(sample.UI, defaults.UI);
+  EXPECT_EQ(sample.BOX_LOG, defaults.BOX_LOG);
+  EXPECT_EQ(sample.TLS_CIPHERS, defaults.TLS_CIPHERS);
+  EXPECT_EQ(sample.WSFECRED_CONTRACT, defaults.WSFECRED_CONTRACT);
+  EXPECT_EQ(sample.LOCK_WAIT, defaults.LOCK_WAIT);
+  EXPECT_EQ(sample.OPENSSL, defaults.OPENSSL);
 }
 
 TEST(InstallationSettings, ReadsEveryKeyFromTheFile) {

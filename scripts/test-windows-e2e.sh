@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# The Windows program end to end, under wine, against the Linux simulator:
+# the transactions T, M, L1, L2 and CC run first by the Linux program in one
+# folder and then by vezorad.exe in another, with the console UI and the box
+# log, and every file they leave is compared byte for byte.
+#
+# OpenSSL has no Windows build among Debian's packages, so vezorad.exe starts
+# from the ticket the Linux program obtained (a copy of its ticket file): a
+# run that wanted a new one would fail on the missing openssl.exe, which this
+# test checks too. The request and answer copies hold the exchange's time
+# and the ticket, and are compared after those are blanked.
+#
+# Needs the Linux build (vezorad and afip-sim: $LINUX_BUILD_DIR, else build)
+# and scripts/build-windows.sh's build-win ($BUILD_DIR). Called by
+# scripts/test-windows.sh with its wine prefix (VEZORAD_WINE_READY=1);
+# alone, it starts a throw-away prefix of its own.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${BUILD_DIR:-$root/build-win}" && pwd)"
+linux_build="$(cd "${LINUX_BUILD_DIR:-$root/build}" && pwd)"
+exe="$build/vezorad.exe"
+for f in "$exe" "$linux_build/vezorad" "$linux_build/afip-sim"; do
+  if [ ! -f "$f" ]; then
+    echo "test-windows-e2e: $f missing; build Linux (build) and Windows (scripts/build-windows.sh) first" >&2
+    exit 2
+  fi
+done
+
+source "$root/scripts/wine-program.sh" test-windows-e2e
+
+work="$(mktemp -d /tmp/vezorad-wine-e2e.XXXXXX)"
+sim_pid=""
+own_prefix=""
+cleanup() {
+  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; fi
+  if [ -n "$own_prefix" ]; then
+    WINEPREFIX="$own_prefix" wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$own_prefix"
+  fi
+  [ -n "${KEEP:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ "${VEZORAD_WINE_READY:-}" != 1 ]; then
+  own_prefix="$(mktemp -d /tmp/vezorad-wine.XXXXXX)"
+  export WINEPREFIX="$own_prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  unset DISPLAY
+  echo "test-windows-e2e: starting wine ($wine_program) in $own_prefix"
+  wineboot -i >/dev/null 2>&1 || "$wine_program" wineboot -i >/dev/null 2>&1 || true
+fi
+
+eval "$(AFIP_SIM_BIN="$linux_build/afip-sim" "$root/tools/afip-sim/start-sim.sh" --dir "$work/sim")"
+sim_pid="$AFIP_SIM_PID"
+# Both programs reach it by name: wine's secure channel fails the handshake
+# (12157) with a server named by its IP address, which Windows does not.
+for name in $(compgen -e | grep '^VEZORAD_.*_HOST_' || true); do
+  export "$name=localhost:${!name##*:}"
+done
+export VEZORAD_UI=console VEZORAD_BOX_LOG=boxes.jsonl
+# The ticket and temporary files of both programs stay in the test's folder.
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$XDG_RUNTIME_DIR"
+
+failures=0
+fail() {
+  echo "test-windows-e2e: FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+pw=$AFIP_SIM_PASSWORD
+cuit=$VEZORAD_CUIT
+ticket="tamugfc_${cuit}_test.tkt"
+# M's date is fixed, so both programs post the same request.
+transactions=(
+  ",,certif.pfx,S,in,out,$pw,T"
+  ",,certif.pfx,S,in,out,$pw,M,20111111112,20261201"
+  ",,certif.pfx,S,in,out,$pw,L1,E"
+  ",,certif.pfx,S,in,out,$pw,L2,E"
+  "CC"
+)
+
+# Runs the transactions with one program (a command line, e.g. the Linux
+# binary or wine and vezorad.exe) in the folder $1; each run's standard
+# error and the files it leaves are kept in $1/.after/<n>/.
+run_all() {
+  local folder=$1
+  shift
+  local n=0 params account
+  for params in "${transactions[@]}"; do
+    n=$((n + 1))
+    if [ "$params" = CC ]; then
+      account=$(head -n 1 "$folder/out/tamugfc_listadoctasctes.csv" | tr -d '\r' | cut -d, -f5-8)
+      params=",,certif.pfx,S,in,out,$pw,CC,$account"
+    fi
+    rm -f "$folder/out/tamuerro.txt"
+    if ! (cd "$folder" && timeout 120 "$@" "$params" </dev/null >"$folder/.stdout.$n" 2>"$folder/.stderr.$n"); then
+      fail "$folder: run $n ($params) ended abnormally"
+    fi
+    mkdir -p "$folder/.after/$n"
+    (cd "$folder" && find . -path ./.after -prune -o -type f ! -name '.std*' -print |
+       while read -r f; do mkdir -p "$folder/.after/$n/$(dirname "$f")"; cp "$f" "$folder/.after/$n/$f"; done)
+  done
+}
+
+linux="$work/linux"
+windows="$work/windows"
+mkdir -p "$linux/in" "$linux/out" "$windows/in" "$windows/out"
+cp "$AFIP_SIM_CERTIFICATE" "$linux/certif.pfx"
+cp "$AFIP_SIM_CERTIFICATE" "$windows/certif.pfx"
+
+echo "test-windows-e2e: the Linux program in $linux"
+run_all "$linux" "$linux_build/vezorad"
+wsaa_before=$(grep -c '"path":"/ws/services/LoginCms"' "$work/sim/requests.jsonl" || true)
+
+# The Windows program starts from the Linux program's ticket (in the output
+# folder) and derived certificate and key (in the input folder).
+cp "$linux/out/$ticket" "$windows/out/$ticket"
+cp "$linux"/in/*.crt "$linux"/in/*.key "$windows/in/"
+echo "test-windows-e2e: the Windows program in $windows"
+run_all "$windows" "$wine_program" "$exe"
+wsaa_after=$(grep -c '"path":"/ws/services/LoginCms"' "$work/sim/requests.jsonl" || true)
+[ "$wsaa_before" = "$wsaa_after" ] || fail "the Windows program asked WSAA for a ticket ($wsaa_before, then $wsaa_after requests)"
+
+# Blanks what differs by nature between two runs of the same request: the
+# exchange's time and the values of a ticket.
+normalize() {
+  sed -E -e 's/[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)?([-+][0-9]{2}:[0-9]{2})?/<time>/g' \
+         -e 's#<(token|sign)>[^<]*</(token|sign)>#<\1/>#g' "$1"
+}
+
+compared=0
+for n in $(seq 1 "${#transactions[@]}"); do
+  for f in $(cd "$linux/.after/$n" && find . -type f | sort); do
+    l="$linux/.after/$n/$f"
+    w="$windows/.after/$n/$f"
+    case "$f" in
+      ./certif.pfx|./in/*.crt|./in/*.key|./out/"$ticket") continue ;;
+    esac
+    if [ ! -f "$w" ]; then
+      fail "run $n: the Windows program left no $f"
+      continue
+    fi
+    compared=$((compared + 1))
+    case "$f" in
+      ./out/*.csv|./out/tamuerro.txt|./boxes.jsonl)
+        cmp -s "$l" "$w" || { fail "run $n: $f differs"; cmp "$l" "$w" | head -n 3 >&2 || true; } ;;
+      *)
+        cmp -s <(normalize "$l") <(normalize "$w") || { fail "run $n: $f differs beyond times and ticket"; diff <(normalize "$l") <(normalize "$w") | head -n 10 >&2 || true; } ;;
+    esac
+  done
+  for f in $(cd "$windows/.after/$n" && find . -type f | sort); do
+    [ -f "$linux/.after/$n/$f" ] || fail "run $n: the Windows program left $f, the Linux program did not"
+  done
+  cmp -s "$linux/.stderr.$n" "$windows/.stderr.$n" || { fail "run $n: standard error differs"; diff "$linux/.stderr.$n" "$windows/.stderr.$n" | head -n 10 >&2 || true; }
+done
+results=$(cd "$windows/out" && ls *.csv 2>/dev/null | wc -l)
+echo "test-windows-e2e: $compared files compared after ${#transactions[@]} runs each, $results result files"
+[ "$results" -ge 5 ] || fail "only $results result files"
+
+# Without a ticket the Windows program must sign with openssl, which is not
+# there: the failure is reported, not lost.
+rm -f "$windows/out"/*
+(cd "$windows" && timeout 120 "$wine_program" "$exe" ",,certif.pfx,S,in,out,$pw,M,20111111112,20261201" </dev/null >/dev/null 2>&1) || true
+if [ -f "$windows/out/tamuerro.txt" ]; then
+  echo "test-windows-e2e: without a ticket and without openssl: $(tr -d '\r' <"$windows/out/tamuerro.txt" | head -n 1)"
+else
+  fail "without a ticket and without openssl, no error file"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "test-windows-e2e: $failures failures" >&2
+  exit 1
+fi
+echo "test-windows-e2e: all checks passed"
