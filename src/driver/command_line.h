@@ -12,6 +12,14 @@ namespace vezorad {
 
 constexpr int kPositionCount = 23;
 
+// The names of positions 1 to 8, in order (1252), and the name of the
+// transaction's values that follow them: the help box's syntax line and the
+// manual page's POSITIONS section show exactly these.
+inline constexpr std::array<std::string_view, 8> kPositionNames = {
+    "modo uso",        "no usado",           "archivo certificado",     "modo silencioso",
+    "path archivos de entrada", "path archivos de salida", "password certificado", "transaccion"};
+inline constexpr std::string_view kValuesName = "par\xE1metros varios";
+
 // Positions 1 to 23 of a command line; index 0 is unused, so that
 // positions[8] is position 8.
 struct Positions {

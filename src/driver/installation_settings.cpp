@@ -109,9 +109,16 @@ UserInterface ChooseUserInterface(std::string_view setting, bool desktop_availab
   return UserInterface::kConsole;
 }
 
+std::string InstallationSettingsFile(platform::System& system, platform::FileSystem& files) {
+  const std::string beside = InstallationSettingsPath(system.ProgramPath());
+  if (files.Exists(beside)) return beside;
+  const std::string shared = system.SystemSettingsPath();
+  return shared.empty() ? beside : shared;
+}
+
 InstallationSettings LoadInstallationSettings(platform::System& system,
                                               platform::FileSystem& files) {
-  std::string text = files.Read(InstallationSettingsPath(system.ProgramPath())).value_or("");
+  std::string text = files.Read(InstallationSettingsFile(system, files)).value_or("");
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   return ParseInstallationSettings(Utf8ToCp1252(text),
                                    [&system](const std::string& name) { return system.GetEnv(name); });

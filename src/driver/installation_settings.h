@@ -1,5 +1,7 @@
-// The installation settings: vezorad.ini in the folder of the program file,
-// each key overridable by the environment variable VEZORAD_<KEY>.
+// The installation settings: vezorad.ini in the folder of the program file
+// or, when none stands there, the system's shared one (/etc/vezorad/ on
+// Linux; Windows has none), each key overridable by the environment variable
+// VEZORAD_<KEY>.
 //
 // File format: one KEY=VALUE per line; a line whose first non-blank character
 // is '#' or ';' is a comment; keys are case-insensitive; keys and values are
@@ -26,7 +28,16 @@ namespace vezorad {
 InstallationSettings ParseInstallationSettings(
     std::string_view ini_text, const std::function<std::string(const std::string&)>& env);
 
-// Reads "vezorad.ini" beside the program file and the environment.
+// The one settings file a run reads: "vezorad.ini" beside the program file
+// when an entry of that name exists there (a file beside the program is that
+// installation's own, so the shared one is never read instead, not even when
+// the one beside cannot be read: the defaults apply then, as without a file);
+// else the system's shared file (System::SystemSettingsPath) when the system
+// has one; else the path beside the program, which does not exist. The files
+// are never merged.
+std::string InstallationSettingsFile(platform::System& system, platform::FileSystem& files);
+
+// Reads the file InstallationSettingsFile names, and the environment.
 InstallationSettings LoadInstallationSettings(platform::System& system,
                                               platform::FileSystem& files);
 

@@ -266,6 +266,61 @@ TEST(InstallationSettings, LoadReadsTheUtf8FileBesideTheProgram) {
   EXPECT_EQ(s.UI, "console");
 }
 
+// Which file a run reads: the one beside the program whenever something of
+// that name stands there, else the system's shared one; never both.
+TEST(InstallationSettings, TheFileBesideTheProgramWinsOverTheSharedOne) {
+  const std::string beside = "/usr/lib/vezorad/vezorad.ini";
+  const std::string shared = "/etc/vezorad/vezorad.ini";
+  enum class Entry { kNone, kFile, kUnreadable };
+  struct Case {
+    std::string what;
+    Entry beside;
+    Entry shared;
+    std::string system_path;  // what the system names as its shared file
+    std::string file;         // the file read
+    std::string cuit;         // and what it gave
+  } cases[] = {
+      {"only beside", Entry::kFile, Entry::kNone, shared, beside, "20111111112"},
+      {"both: beside wins", Entry::kFile, Entry::kFile, shared, beside, "20111111112"},
+      {"none beside: shared", Entry::kNone, Entry::kFile, shared, shared, "30222222223"},
+      {"neither", Entry::kNone, Entry::kNone, shared, shared, ""},
+      // Something unreadable beside is still that installation's file: the
+      // defaults apply, as for any unreadable file, and the shared one is
+      // not taken instead.
+      {"unreadable beside", Entry::kUnreadable, Entry::kFile, shared, beside, ""},
+      {"unreadable shared", Entry::kNone, Entry::kUnreadable, shared, shared, ""},
+      // A system without a shared file (Windows) reads only the one beside.
+      {"no shared file on this system", Entry::kNone, Entry::kFile, "", beside, ""},
+      {"no shared file, one beside", Entry::kFile, Entry::kFile, "", beside, "20111111112"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::FakePlatform os;
+    os.system.program_path = "/usr/lib/vezorad/vezorad";
+    os.system.system_settings_path = c.system_path;
+    const auto put = [&os](Entry entry, const std::string& path, const std::string& text) {
+      if (entry == Entry::kFile) os.files.files[path] = text;
+      if (entry == Entry::kUnreadable) os.files.folders.push_back(path);
+    };
+    put(c.beside, beside, "CUIT=20111111112\n");
+    put(c.shared, shared, "CUIT=30222222223\nUI=none\n");
+    EXPECT_EQ(InstallationSettingsFile(os.system, os.files), c.file);
+    const InstallationSettings s = LoadInstallationSettings(os.system, os.files);
+    EXPECT_EQ(s.CUIT, c.cuit);
+    // The files are never merged: UI comes only with the shared file.
+    EXPECT_EQ(s.UI, c.cuit == "30222222223" ? "none" : "");
+  }
+}
+
+TEST(InstallationSettings, TheEnvironmentWinsOverTheSharedFileToo) {
+  platform::FakePlatform os;
+  os.files.files["/etc/vezorad/vezorad.ini"] = "CUIT=30222222223\nTIMEOUT=60\n";
+  os.system.env["VEZORAD_CUIT"] = "20123456789";
+  const InstallationSettings s = LoadInstallationSettings(os.system, os.files);
+  EXPECT_EQ(s.CUIT, "20123456789");
+  EXPECT_EQ(s.TIMEOUT, 60);
+}
+
 TEST(InstallationSettings, LoadWithoutAFileTakesTheEnvironmentAndDefaults) {
   platform::FakePlatform os;
   os.system.env["VEZORAD_CUIT"] = "20123456789";

@@ -30,12 +30,17 @@ std::string HelpBoxTitle(std::string_view cversion, std::string_view build_stamp
 }
 
 std::string HelpBoxText(std::string_view cversion, std::string_view build_stamp) {
-  const char* lines[] = {
+  // The syntax: the eight positions' names in brackets, then the values';
+  // a line break after the fourth.
+  std::string syntax = "vezorad ";
+  for (std::size_t i = 0; i < kPositionNames.size(); ++i) {
+    syntax += "[" + std::string(kPositionNames[i]) + "],";
+    if (i == 3) syntax += std::string(kCrLf);
+  }
+  syntax += "[" + std::string(kValuesName) + "]";
+  const std::string lines[] = {
       "SINTAXIS DE USO:",
-      "vezorad [modo uso],[no usado],[archivo certificado],[modo silencioso],",
-      // One line, split where the escape of its accented letter ends.
-      ("[path archivos de entrada],[path archivos de salida],[password certificado],[transaccion],"
-       "[par\xE1metros varios]"),
+      syntax,
       "",
       "Modo de uso: 0=prueba  1=producci\xF3n  DEFAULT=0",
       "Archivo Certificado: DEFAULT=certif.pfx",
@@ -44,7 +49,7 @@ std::string HelpBoxText(std::string_view cversion, std::string_view build_stamp)
       "Path archivos de salida: DEFAULT=carpeta corriente",
   };
   std::string text(kCrLf);
-  for (const char* line : lines) text += std::string(line) + std::string(kCrLf);
+  for (const std::string& line : lines) text += line + std::string(kCrLf);
   text += "VERSION " + std::string(cversion) + std::string(kCrLf);
   text += "COMPILACION " + std::string(build_stamp) + std::string(kCrLf);
   return text;

@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <vector>
+
+#include "driver/startup.h"
+#include "platform/fake/fake_platform.h"
+#include "util/codepage.h"
+
 namespace vezorad {
 namespace {
 
@@ -63,6 +72,109 @@ TEST(StartupTexts, VersionBox) {
             "VERSION VEZORAD 1.2  COMPILACION 20200121-02:47:43");
   EXPECT_EQ(VersionBoxText("VEZORAD 1.2", "20200121-02:47:43"),
             "\r\nVERSION VEZORAD 1.2\r\nCOMPILACION 20200121-02:47:43\r\n");
+}
+
+// The manual page (man/vezorad.1), its text converted to 1252 as the
+// program's texts are.
+std::string ManualPage() {
+  std::ifstream in(VEZORAD_MAN_PAGE, std::ios::binary);
+  EXPECT_TRUE(in) << VEZORAD_MAN_PAGE;
+  std::stringstream text;
+  text << in.rdbuf();
+  return Utf8ToCp1252(text.str());
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The names the help box shows, in order: positions 1 to 8, then the values.
+std::vector<std::string> HelpNames() {
+  std::vector<std::string> names(kPositionNames.begin(), kPositionNames.end());
+  names.emplace_back(kValuesName);
+  return names;
+}
+
+TEST(StartupTexts, TheHelpBoxShowsEveryPositionByItsName) {
+  const std::string text = HelpBoxText("VEZORAD 1.2", "20200121-02:47:43");
+  std::vector<std::string> shown;
+  const std::regex bracketed(R"re(\[([^\]]*)\])re");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), bracketed);
+       it != std::sregex_iterator(); ++it) {
+    shown.push_back((*it)[1]);
+  }
+  EXPECT_EQ(shown, HelpNames());
+}
+
+// The manual page's POSITIONS section names each position in the tag of its
+// paragraph (".TP", then ".B <number> [<name>]"); they are the help box's
+// names in the help box's order, and so are the SYNOPSIS's.
+TEST(StartupTexts, TheManualPageNamesThePositionsAsTheHelpBoxDoes) {
+  const std::vector<std::string> lines = Lines(ManualPage());
+  std::vector<std::string> positions;
+  std::vector<std::string> synopsis;
+  std::string section;
+  const std::regex tag(R"re(^\.B [0-9]+(\\\(en[0-9]+)? \[([^\]]+)\]$)re");
+  const std::regex synopsis_name(R"re(\[ "?([^"\]]+?)"? \])re");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.rfind(".SH ", 0) == 0) {
+      section = line.substr(4);
+      continue;
+    }
+    std::smatch m;
+    if (section == "POSITIONS" && i > 0 && lines[i - 1] == ".TP") {
+      ASSERT_TRUE(std::regex_match(line, m, tag)) << "a position's tag: " << line;
+      positions.push_back(m[2]);
+    }
+    if (section == "SYNOPSIS") {
+      for (auto it = std::sregex_iterator(line.begin(), line.end(), synopsis_name);
+           it != std::sregex_iterator(); ++it) {
+        synopsis.push_back((*it)[1]);
+      }
+    }
+  }
+  EXPECT_EQ(positions, HelpNames());
+  EXPECT_EQ(synopsis, HelpNames());
+}
+
+// The manual page's title line names the version the program shows with /V
+// and /H, which is the project's version (the package's).
+TEST(StartupTexts, TheManualPageAndTheVersionBoxNameTheProjectsVersion) {
+  const std::string version = VEZORAD_PROJECT_VERSION;
+  std::string title_line;
+  for (const std::string& line : Lines(ManualPage())) {
+    if (line.rfind(".TH ", 0) == 0) title_line = line;
+  }
+  std::smatch m;
+  const std::regex th(R"re(^\.TH VEZORAD 1 [0-9]{4}-[0-9]{2}-[0-9]{2} "vezorad ([^"]+)" "User Commands"$)re");
+  ASSERT_TRUE(std::regex_match(title_line, m, th)) << title_line;
+  EXPECT_EQ(m[1], version);
+
+  struct Case {
+    std::string word;
+    std::string title;
+    std::string text;
+  } cases[] = {
+      {"/V", VersionBoxTitle("VEZORAD " + version, "20200121-02:47:43"),
+       VersionBoxText("VEZORAD " + version, "20200121-02:47:43")},
+      {"/H", HelpBoxTitle("VEZORAD " + version, "20200121-02:47:43"),
+       HelpBoxText("VEZORAD " + version, "20200121-02:47:43")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    platform::FakePlatform os;
+    RunSettings settings;
+    StartupOptions options;
+    options.build_stamp = "20200121-02:47:43";
+    MAIN(os.services, settings, {c.word}, MakeDispatchTable(Queries{}), options);
+    ASSERT_EQ(os.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(os.dialogs.boxes[0].title, c.title);
+    EXPECT_EQ(os.dialogs.boxes[0].text, c.text);
+  }
 }
 
 }  // namespace

@@ -170,6 +170,11 @@ class System {
   virtual ~System() = default;
   // Full path of the running program file.
   virtual std::string ProgramPath() = 0;
+  // Full path of the settings file the whole machine shares, read when
+  // none stands beside the program file: "/etc/vezorad/vezorad.ini" on
+  // Linux. Empty where the system keeps settings only beside the program
+  // (Windows), which is what a system that does not override it gets.
+  virtual std::string SystemSettingsPath() { return std::string(); }
   // Takes the system-wide instance lock of that name for the life of the
   // process. When another process holds it, waits up to `wait_seconds`
   // (0: not at all) for it to be released. False when it is still held at

@@ -19,6 +19,7 @@ class SystemWrapper : public System {
   explicit SystemWrapper(System& target) : target_(target) {}
 
   std::string ProgramPath() override { return target_.ProgramPath(); }
+  std::string SystemSettingsPath() override { return target_.SystemSettingsPath(); }
   bool AcquireInstanceLock(const std::string& name, long wait_seconds) override {
     return target_.AcquireInstanceLock(name, wait_seconds);
   }

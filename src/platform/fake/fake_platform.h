@@ -93,6 +93,7 @@ class FakeHttpClient;
 class FakeSystem : public System {
  public:
   std::string ProgramPath() override { return program_path; }
+  std::string SystemSettingsPath() override { return system_settings_path; }
   bool AcquireInstanceLock(const std::string& name, long wait_seconds) override;
   bool OtherCopyMayRun() override { return other_copy_running; }
   OsVersion Version() override { return version; }
@@ -109,6 +110,7 @@ class FakeSystem : public System {
   void WaitForKey() override { ++key_waits; }
 
   std::string program_path = "/opt/vezorad/vezorad";
+  std::string system_settings_path = "/etc/vezorad/vezorad.ini";
   std::vector<std::string> locks_taken;
   std::vector<long> lock_waits;      // wait_seconds of each AcquireInstanceLock
   bool lock_available = true;

@@ -30,6 +30,8 @@ class PosixSystem final : public System {
 
   // /proc/self/exe; empty when it cannot be read.
   std::string ProgramPath() override;
+  // "/etc/vezorad/vezorad.ini", the settings of a packaged installation.
+  std::string SystemSettingsPath() override { return "/etc/vezorad/vezorad.ini"; }
   // An exclusive, non-blocking flock on "vezorad-" + name in
   // $XDG_RUNTIME_DIR (else /tmp), opened without following a link and
   // close-on-exec, so children never hold it. Any '/' in the name becomes
