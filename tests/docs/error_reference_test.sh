@@ -10,17 +10,20 @@
 #
 # How the texts are found (bash, awk and iconv only):
 #  1. Every C++ file of src/ outside src/platform/ (the platform layer shows
-#     the texts it is handed and writes none of its own) and outside the
-#     tests is cut into statements, with comments and preprocessor lines
+#     the texts it is handed; its console prompts and the system's error
+#     words are described by hand) and outside the tests is cut into statements, with comments and preprocessor lines
 #     dropped, each statement labelled with the function it stands in.
 #  2. A statement is a sink when it shows a box or the MG form (PlainBox,
 #     WarningBox, StopBox, QuestionBox, ShowBox, ShowCuitForm), writes to the
 #     error file (WRITEFILE(..., ...CFILEERROR, ...)), to standard error or
-#     to the debug display (WriteStandardError, WriteConsole), or sets the
-#     cause of a ticket problem (cause = ..., failed(...)).
+#     to the debug display (WriteStandardError, WriteConsole), hands a
+#     failure report to the "Program Error" box (ReportUnexpectedFailure),
+#     sets the title of most boxes (CVERSION = ...) or sets the cause of a
+#     ticket problem (cause = ..., failed(...)).
 #  3. The texts of a sink are its string literals (adjacent literals joined)
 #     and, followed as far as they go: the constants k... it names (defined
-#     anywhere in the scanned sources as k... = "..."), the local variables
+#     anywhere in the scanned sources as k... = "..." or
+#     k... = { "...", ... }), the local variables
 #     it names (every statement of the same function that declares,
 #     assigns or appends to them), and the text-building functions it calls
 #     (a function defined in the sources whose name ends in Line, Lines,
@@ -245,7 +248,7 @@ if [ -z "$sources" ]; then
   echo "no sources under $root/src" >&2
   exit 1
 fi
-all=$(for f in $sources; do statements "$f"; done | texts | pieces)
+all=$(while IFS= read -r f; do statements "$f"; done <<<"$sources" | texts | pieces)
 wanted=$(printf '%s\n' "$all" | grep -vxF -f <(printf '%s\n' "${excluded[@]}") || true)
 
 if $list_only; then
