@@ -12,7 +12,8 @@
 #  1. Every C++ file of src/ outside src/platform/ (the platform layer shows
 #     the texts it is handed; its console prompts and the system's error
 #     words are described by hand) and outside the tests is cut into
-#     statements, with comments and preprocessor lines dropped, each statement labelled with the function it stands in.
+#     statements, comments and preprocessor lines dropped, each statement
+#     labelled with the function it stands in.
 #  2. A statement is a sink when it shows a box or the MG form (PlainBox,
 #     WarningBox, StopBox, QuestionBox, ShowBox, ShowCuitForm), writes to the
 #     error file (WRITEFILE(..., ...CFILEERROR, ...)), to standard error or
@@ -22,12 +23,12 @@
 #     ticket problem (cause = ..., failed(...)).
 #  3. The texts of a sink are its string literals (adjacent literals joined)
 #     and, followed as far as they go: the constants k... it names (defined
-#     anywhere in the scanned sources as k... = "..." or
-#     k... = { "...", ... }), the local variables it names (every
-#     statement of the same function that declares, assigns or appends to
-#     them), and the text-building functions it calls
-#     (a function defined in the sources whose name ends in Line, Lines,
-#     Text, Title, Cause or TXT: every statement of its body).
+#     anywhere in the scanned sources as k... = "..." or k... = { "...",
+#     ... }), the local variables it names (every statement of the same
+#     function that declares, assigns or appends to them), and the
+#     text-building functions it calls (a function defined in the sources
+#     whose name ends in Line, Lines, Text, Title, Cause or TXT: every
+#     statement of its body).
 #  4. Each text is cut at its CR LF and LF escapes; every piece, trimmed of
 #     blanks, that holds a letter is a fixed part of a user text, and must
 #     appear word for word (as UTF-8, the 1252 escapes decoded) between the
