@@ -71,14 +71,18 @@ fail() {
 pw=$AFIP_SIM_PASSWORD
 cuit=$VEZORAD_CUIT
 ticket="tamugfc_${cuit}_test.tkt"
-# M's date is fixed, so both programs post the same request.
+# M's date is fixed, so both programs post the same request. The last run
+# is interactive: MG's form is answered on standard input, and its boxes are
+# console records on standard error.
 transactions=(
   ",,certif.pfx,S,in,out,$pw,T"
   ",,certif.pfx,S,in,out,$pw,M,20111111112,20261201"
   ",,certif.pfx,S,in,out,$pw,L1,E"
   ",,certif.pfx,S,in,out,$pw,L2,E"
   "CC"
+  ",,certif.pfx,N,in,out,$pw,MG"
 )
+inputs=("" "" "" "" "" $'20111111112\n01/12/2026\n')
 
 # Runs the transactions with one program (a command line, e.g. the Linux
 # binary or wine and vezorad.exe) in the folder $1; each run's standard
@@ -88,13 +92,14 @@ run_all() {
   shift
   local n=0 params account
   for params in "${transactions[@]}"; do
+    printf '%s' "${inputs[$n]}" >"$folder/.stdin"
     n=$((n + 1))
     if [ "$params" = CC ]; then
       account=$(head -n 1 "$folder/out/tamugfc_listadoctasctes.csv" | tr -d '\r' | cut -d, -f5-8)
       params=",,certif.pfx,S,in,out,$pw,CC,$account"
     fi
     rm -f "$folder/out/tamuerro.txt"
-    if ! (cd "$folder" && timeout 120 "$@" "$params" </dev/null >"$folder/.stdout.$n" 2>"$folder/.stderr.$n"); then
+    if ! (cd "$folder" && timeout 120 "$@" "$params" <"$folder/.stdin" >"$folder/.stdout.$n" 2>"$folder/.stderr.$n"); then
       fail "$folder: run $n ($params) ended abnormally"
     fi
     mkdir -p "$folder/.after/$n"
@@ -157,6 +162,7 @@ done
 results=$(cd "$windows/out" && ls *.csv 2>/dev/null | wc -l)
 echo "test-windows-e2e: $compared files compared after ${#transactions[@]} runs each, $results result files"
 [ "$results" -ge 5 ] || fail "only $results result files"
+grep -q '"kind":"form"' "$windows/boxes.jsonl" || fail "the MG run showed no form"
 
 # Without a ticket the Windows program must sign with openssl, which is not
 # there: the failure is reported, not lost.

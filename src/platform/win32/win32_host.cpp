@@ -7,8 +7,13 @@
 // a scheduler that captures output). Started from a console window without
 // them, it attaches to that console so that the console records and
 // "Program Already Running" still show; a console that shows them gets
-// UTF-8, the bytes the console dialogs write.
+// UTF-8, the bytes the console dialogs write. Standard output and error are
+// binary, so a caller that captures them gets the bytes a Linux caller gets
+// (lines end in LF, as in WriteStandardError's lines); standard input stays
+// text, so answers typed or piped with CR LF read as lines.
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -57,6 +62,8 @@ class Win32Host final : public Host {
       UseConsoleFor(STD_OUTPUT_HANDLE, L"CONOUT$", "CONOUT$", "w", stdout);
       UseConsoleFor(STD_ERROR_HANDLE, L"CONOUT$", "CONOUT$", "w", stderr);
     }
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     if (IsConsole(STD_ERROR_HANDLE)) {
       console_code_page_ = ::GetConsoleOutputCP();
       ::SetConsoleOutputCP(CP_UTF8);
