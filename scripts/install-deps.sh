@@ -11,6 +11,7 @@ packages=(
   libpugixml-dev libxml2-dev
   libgtk-3-dev xvfb xdotool x11-utils imagemagick
   faketime jq strace
+  dpkg-dev man-db
   clang libclang-rt-dev
 )
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds from scratch and runs every test:
 #   1. a normal build: unit tests and end-to-end tests (real binary, local
-#      simulator, real openssl, GTK dialogs under Xvfb);
+#      simulator, real openssl, GTK dialogs under Xvfb), then the Debian
+#      package (scripts/test-package.sh);
 #   2. the Windows program, cross-built with mingw-w64 and tested under wine
 #      (scripts/build-windows.sh, scripts/test-windows.sh): the unit tests,
 #      the Windows platform's own tests, vezorad.exe end to end against the
@@ -23,6 +24,9 @@ cmake --build build -j"$jobs"
 # The end-to-end tests start servers, a virtual display and the real program;
 # one at a time, so that no test's timing depends on what else runs.
 (cd build && ctest --output-on-failure -j1 -L e2e)
+# The Debian package: built, its metadata and contents checked, its program
+# extracted and run against the simulator.
+BUILD_DIR=build JOBS="$jobs" ./scripts/test-package.sh
 
 # 2. The Windows program under wine.
 BUILD_DIR=build-win JOBS="$jobs" ./scripts/build-windows.sh
