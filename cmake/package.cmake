@@ -17,17 +17,18 @@
 # putting a shared library into /usr/bin; the link puts the command on the
 # search path.
 #
-# Only the install rules of the component `deb` below go into the package, so
-# the package's layout is independent of `cmake --install`'s.
+# Only the install rules of the component `deb` below go into the package, and
+# they are left out of a plain `cmake --install` (EXCLUDE_FROM_ALL), which
+# keeps installing the program and its module side by side in bin/.
 
 if(NOT TARGET vezorad)
   return()
 endif()
 
 set(VEZORAD_DEB_LIBDIR lib/vezorad)
-install(TARGETS vezorad RUNTIME DESTINATION ${VEZORAD_DEB_LIBDIR} COMPONENT deb)
+install(TARGETS vezorad RUNTIME DESTINATION ${VEZORAD_DEB_LIBDIR} COMPONENT deb EXCLUDE_FROM_ALL)
 if(TARGET vezorad-dialogs-gtk)
-  install(TARGETS vezorad-dialogs-gtk LIBRARY DESTINATION ${VEZORAD_DEB_LIBDIR} COMPONENT deb)
+  install(TARGETS vezorad-dialogs-gtk LIBRARY DESTINATION ${VEZORAD_DEB_LIBDIR} COMPONENT deb EXCLUDE_FROM_ALL)
 else()
   message(WARNING "GTK 3 not found: the package will have no dialog module")
 endif()
@@ -37,12 +38,12 @@ endif()
 set(VEZORAD_DEB_STAGE ${PROJECT_BINARY_DIR}/deb-stage)
 file(MAKE_DIRECTORY ${VEZORAD_DEB_STAGE})
 file(CREATE_LINK ../${VEZORAD_DEB_LIBDIR}/vezorad ${VEZORAD_DEB_STAGE}/vezorad SYMBOLIC)
-install(FILES ${VEZORAD_DEB_STAGE}/vezorad DESTINATION bin COMPONENT deb)
+install(FILES ${VEZORAD_DEB_STAGE}/vezorad DESTINATION bin COMPONENT deb EXCLUDE_FROM_ALL)
 
 # The settings: an absolute destination, staged under DESTDIR (see
 # CPACK_SET_DESTDIR below) and declared a conffile, so that an upgrade keeps
 # the administrator's changes.
-install(FILES ${PROJECT_SOURCE_DIR}/config/vezorad.ini DESTINATION /etc/vezorad COMPONENT deb)
+install(FILES ${PROJECT_SOURCE_DIR}/config/vezorad.ini DESTINATION /etc/vezorad COMPONENT deb EXCLUDE_FROM_ALL)
 file(WRITE ${VEZORAD_DEB_STAGE}/conffiles "/etc/vezorad/vezorad.ini\n")
 
 # The manual page, compressed without a name or a time stamp in the gzip
@@ -55,16 +56,16 @@ add_custom_command(
   COMMENT "Compressing the manual page"
   VERBATIM)
 add_custom_target(vezorad_man ALL DEPENDS ${VEZORAD_DEB_STAGE}/vezorad.1.gz)
-install(FILES ${VEZORAD_DEB_STAGE}/vezorad.1.gz DESTINATION share/man/man1 COMPONENT deb)
+install(FILES ${VEZORAD_DEB_STAGE}/vezorad.1.gz DESTINATION share/man/man1 COMPONENT deb EXCLUDE_FROM_ALL)
 
 # The documentation.
 set(VEZORAD_DEB_DOCDIR share/doc/vezorad)
 file(GLOB VEZORAD_DEB_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${VEZORAD_DEB_DOCS}
         ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
-        DESTINATION ${VEZORAD_DEB_DOCDIR} COMPONENT deb)
+        DESTINATION ${VEZORAD_DEB_DOCDIR} COMPONENT deb EXCLUDE_FROM_ALL)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots
-        DESTINATION ${VEZORAD_DEB_DOCDIR} COMPONENT deb)
+        DESTINATION ${VEZORAD_DEB_DOCDIR} COMPONENT deb EXCLUDE_FROM_ALL)
 
 # The package's dependencies are runtime packages only: openssl (the program
 # signs and extracts the certificate with it), libcurl4 and ca-certificates

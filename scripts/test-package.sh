@@ -14,7 +14,8 @@
 #     the extracted /etc/vezorad/ (an absolute path); it reads a vezorad.ini
 #     written beside its own file (usr/lib/vezorad/), with no VEZORAD_
 #     variable set: so the run also proves that the installed program finds
-#     the settings beside its file through the link.
+#     the settings beside its file through the link;
+#   - a plain `cmake --install` still installs only the program and its module.
 # Uses the build folder `build` (BUILD_DIR to change), already configured.
 # Any mismatch fails the script with a line naming it.
 set -euo pipefail
@@ -98,6 +99,14 @@ for f in "$root/usr/lib/vezorad/vezorad" "$root/usr/lib/vezorad/vezorad-dialogs-
   readelf -d "$f" | grep -Eq 'RPATH|RUNPATH' && fail "${f#"$root"} carries a run path"
   ldd "$f" | grep -q 'not found' && fail "${f#"$root"} needs a library that is not there: $(ldd "$f" | grep 'not found')"
 done
+
+# ---- A plain `cmake --install` (README's install by hand) keeps the program
+# and its module side by side and installs nothing of the package's own.
+DESTDIR=$work/plain cmake --install "$build" --prefix /opt/vezorad >/dev/null
+(cd "$work/plain" && find . ! -type d | LC_ALL=C sort) >"$work/plain-contents"
+printf '%s\n' ./opt/vezorad/bin/vezorad ./opt/vezorad/bin/vezorad-dialogs-gtk.so >"$work/plain-expected"
+diff -u "$work/plain-expected" "$work/plain-contents" >&2 ||
+  fail "cmake --install installs other files than the program and its module (- expected, + installed)"
 
 # ---- The extracted program, run through its link, in a folder of its own.
 program=$root/usr/bin/vezorad
