@@ -40,6 +40,8 @@ bool CONEXIONWS(RunContext& run, const std::string& cuit, const std::string& env
   }
   if (ticket.CTOKEN.empty() || ticket.CSIGN.empty()) {
     WarningBox(run, s.CVERSION, "ERROR EN TOKEN O SIGN");
+    // A failing run always leaves its line, also when its box went unseen.
+    WRITEFILE(run, s.CFILEERROR, "ERROR EN TOKEN O SIGN");
     return false;
   }
   return true;

@@ -169,7 +169,7 @@ TEST_F(ConnectionTest, NoTicketLeavesOneErrorLineWithItsCause) {
   }
 }
 
-TEST_F(ConnectionTest, EmptyTokenOrSignIsRefusedWithoutAnErrorLine) {
+TEST_F(ConnectionTest, EmptyTokenOrSignIsRefusedWithItsBoxAndLine) {
   struct Case {
     std::string token, sign;
   } cases[] = {{"<token> </token>", "<sign>s</sign>"}, {"<token>t</token>", "<sign></sign>"}};
@@ -184,7 +184,8 @@ TEST_F(ConnectionTest, EmptyTokenOrSignIsRefusedWithoutAnErrorLine) {
     EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kWarning);
     EXPECT_EQ(fake.dialogs.boxes[0].title, "VEZORAD 1.2");
     EXPECT_EQ(fake.dialogs.boxes[0].text, "ERROR EN TOKEN O SIGN");
-    EXPECT_EQ(fake.files.Content("out/tamuerro.txt"), "<absent>");
+    EXPECT_EQ(fake.files.Content("out/tamuerro.txt"), "ERROR EN TOKEN O SIGN\r\n");
+    fake.files.files.erase("out/tamuerro.txt");
   }
 }
 

@@ -143,6 +143,11 @@ std::optional<std::string> PostSteps(RunContext& run, const QueryCommon& common,
     const std::string path = InputPath(run, "pedidogfc_" + common.cuit + ".xml");
     if (!run.os.files.Write(path, MaskCredentials(envelope), false)) {
       PlainBox(run, run.settings.CVERSION, "NO SE PUDO CREAR " + path);
+      // A failing run always leaves its line, also when its box went unseen,
+      // with the system's reason.
+      const std::string reason = run.os.files.LastFailure();
+      WRITEFILE(run, run.settings.CFILEERROR,
+                "NO SE PUDO CREAR " + path + (reason.empty() ? "" : " - " + reason));
       return {};
     }
   }

@@ -363,7 +363,7 @@ TEST_F(ExchangeTest, NoTicketStopsBeforeAnyPost) {
   EXPECT_EQ(ErrorFile(), "PROBLEMAS CON EL TICKET DE ACCESO - TICKET DE ACCESO INCORRECTO\r\n");
 }
 
-TEST_F(ExchangeTest, RequestCopyNotCreatableShowsItsBoxEvenWhenSilent) {
+TEST_F(ExchangeTest, RequestCopyNotCreatableShowsItsBoxEvenWhenSilentAndLeavesItsLine) {
   for (bool silent : {false, true}) {
     SCOPED_TRACE(silent ? "silent" : "interactive");
     fake.dialogs.boxes.clear();
@@ -373,7 +373,9 @@ TEST_F(ExchangeTest, RequestCopyNotCreatableShowsItsBoxEvenWhenSilent) {
     EXPECT_TRUE(fake.system.posts.empty());
     EXPECT_EQ(Boxes(), std::vector<std::string>{"plain|VEZORAD 1.2|NO SE PUDO CREAR "
                                                 "in/pedidogfc_20111111112.xml"});
-    EXPECT_EQ(ErrorFile(), "<absent>");
+    EXPECT_EQ(ErrorFile(), "NO SE PUDO CREAR in/pedidogfc_20111111112.xml - " +
+                               fake.files.failure_reason + "\r\n");
+    fake.files.files.erase(settings.CFILEERROR);
   }
 }
 
@@ -386,7 +388,7 @@ TEST_F(ExchangeTest, NoHttpClientEndsAtOnceWithoutResponseCopy) {
   EXPECT_NE(File(RequestCopy()), "<absent>");
   EXPECT_EQ(Boxes(), std::vector<std::string>{
                          "plain||NO se Pudo Crear el Objeto oWSFE;se Cancela el Programa"});
-  EXPECT_EQ(ErrorFile(), "<absent>");
+  EXPECT_EQ(ErrorFile(), "NO se Pudo Crear el Objeto oWSFE;se Cancela el Programa\r\n");
 }
 
 TEST_F(ExchangeTest, EmptyAnswerIsAnUnexpectedAnswer) {

@@ -343,7 +343,9 @@ TEST_F(PagedListTest, NoClientForAPageIsNamedToo) {
     list.query(run);
     EXPECT_EQ(fake.system.posts.size(), 1u);
     EXPECT_EQ(File(OutPath(list.file)), Lines(list, 1, 1, 1));
-    EXPECT_EQ(ErrorFile(), PageFailed(2) + "\r\n");
+    // The cause's line, then the list's.
+    EXPECT_EQ(ErrorFile(),
+              "NO se Pudo Crear el Objeto oWSFE;se Cancela el Programa\r\n" + PageFailed(2) + "\r\n");
     EXPECT_EQ(Boxes(), (std::vector<std::string>{
                            "plain||NO se Pudo Crear el Objeto oWSFE;se Cancela el Programa",
                            "plain|VEZORAD 1.2|" + PageFailed(2)}));

@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kEmptyAnswer = "Error;cRespuesta esta VACIO";
+constexpr std::string_view kNoWsfecredClient = "NO se Pudo Crear el Objeto oWSFE;se Cancela el Programa";
 constexpr std::string_view kContentType = "text/xml;charset=UTF-8";
 
 // The loginCms envelope, one line at a time, every line ended by CR LF.
@@ -81,7 +82,9 @@ std::optional<std::string> LLAMARALWSNEG(RunContext& run, std::string_view envel
   const std::string soap_action = action.empty() ? std::string("NONE") : std::string(action);
   std::unique_ptr<platform::HttpClient> client = run.os.system.CreateHttpClient();
   if (!client) {
-    PlainBox(run, "", "NO se Pudo Crear el Objeto oWSFE;se Cancela el Programa");
+    PlainBox(run, "", kNoWsfecredClient);
+    // A failing run always leaves its line, also when its box went unseen.
+    WRITEFILE(run, run.settings.CFILEERROR, kNoWsfecredClient);
     return std::nullopt;
   }
   const std::vector<platform::HttpHeader> headers = {

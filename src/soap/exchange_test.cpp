@@ -256,12 +256,15 @@ struct NoClientCase {
   const char* name;
   Which which;
   const char* box;
+  const char* error_file;  // WSAA's cause reaches the error file with the ticket's line
 };
 
 TEST_F(ExchangeTest, NoClientShowsItsBoxAndSendsNothing) {
   const std::vector<NoClientCase> cases = {
-      {"WSAA", Which::kWsaa, "plain||NO se Pudo Crear el Objeto oWSAA;se Cancela el Programa"},
-      {"WSFECRED", Which::kNeg, "plain||NO se Pudo Crear el Objeto oWSFE;se Cancela el Programa"},
+      {"WSAA", Which::kWsaa, "plain||NO se Pudo Crear el Objeto oWSAA;se Cancela el Programa",
+       "<absent>"},
+      {"WSFECRED", Which::kNeg, "plain||NO se Pudo Crear el Objeto oWSFE;se Cancela el Programa",
+       "NO se Pudo Crear el Objeto oWSFE;se Cancela el Programa\r\n"},
   };
   fake_.system.http_available = false;
   settings_.LDEBUG = true;
@@ -272,6 +275,8 @@ TEST_F(ExchangeTest, NoClientShowsItsBoxAndSendsNothing) {
     std::optional<std::string> answer = Call(c.which, run_);
     EXPECT_FALSE(answer.has_value());
     EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
+    EXPECT_EQ(fake_.files.Content(settings_.CFILEERROR), c.error_file);
+    fake_.files.files.erase(settings_.CFILEERROR);
   }
   EXPECT_TRUE(fake_.system.posts.empty());
   EXPECT_EQ(fake_.files.Content("rawresponse.txt"), "<absent>");

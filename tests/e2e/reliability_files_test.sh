@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Results that cannot be written: a read-only output folder (as an
-# unprivileged user), a missing folder, a full output folder (a small tmpfs
+# unprivileged user), a read-only input folder (the request's copy cannot be
+# made: its box and line), a missing folder, a full output folder (a small tmpfs
 # in a private mount namespace) with and without a cached ticket, and a full
 # input folder while the certificate and key are derived. Every fault ends
 # with no result file (never a cut one), the line "NO SE PUDO GRABAR <path>
@@ -64,14 +65,15 @@ in_tmpfs() {
   RC=$?
 }
 
-# The output folder read-only for an unprivileged user who owns everything
-# else the run needs.
-as_nobody_read_only_out() {
+# The folder (default: the output folder) read-only for an unprivileged user
+# who owns everything else the run needs.
+as_nobody_read_only() {
+  local folder=${1:-out}
   chown -R 65534:65534 "$WORK"
-  chmod 0555 out
+  chmod 0555 "$folder"
   vrun setpriv --reuid=65534 --regid=65534 --clear-groups --
   RC=$?
-  chmod 0755 out
+  chmod 0755 "$folder"
   chown -R 0:0 "$WORK"
 }
 
@@ -90,6 +92,7 @@ ROWS=(
   "read-only output folder|M|S"
   "read-only output folder|M|N"
   "read-only output folder, no ticket|M|S"
+  "read-only input folder|M|S"
   "missing output folder|M|S"
   "full output folder|L2|S"
   "full output folder|L2|N"
@@ -115,7 +118,7 @@ for row in "${ROWS[@]}"; do
 
   case $fault in
     "read-only output folder")
-      as_nobody_read_only_out
+      as_nobody_read_only
       expected_stderr="$(line "$result" "$EACCES")"$'\n'"$(line out/tamuerro.txt "$EACCES")"
       expected_boxes=""
       if [[ $silent == N ]]; then
@@ -129,7 +132,7 @@ for row in "${ROWS[@]}"; do
       ;;
     "read-only output folder, no ticket")
       rm -f "$TICKET"
-      as_nobody_read_only_out
+      as_nobody_read_only
       # The ticket in hand still serves the run; each line the error file
       # refuses reaches standard error.
       assert_eq "$(line "$TICKET" "$EACCES")
@@ -140,6 +143,17 @@ $(line out/tamuerro.txt "$EACCES")" "$(cat "$WORK/stderr")" "standard error ($wh
       assert_eq $((fecred_before + 1)) "$(sim_requests FECredService)" "WSFECRED requests ($what)"
       assert_absent "$TICKET"
       assert_absent out/tamuerro.txt
+      ;;
+    "read-only input folder")
+      # The request's copy cannot be made: nothing is sent, and the box, shown
+      # even in silent mode, has its line in the error file.
+      rm -f in/pedidogfc_*.xml
+      as_nobody_read_only in
+      created="NO SE PUDO CREAR in/pedidogfc_${E2E_CUIT}.xml"
+      assert_eq "plain|$created" "$(boxes)" "boxes ($what)"
+      assert_file_bytes out/tamuerro.txt '%s\r\n' "$created - $EACCES"
+      assert_eq "$fecred_before" "$(sim_requests FECredService)" "WSFECRED requests ($what)"
+      assert_absent "$result"
       ;;
     "missing output folder")
       PARAMS=${PARAMS/,in,out,/,in,gone/out,}
