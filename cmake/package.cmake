@@ -9,8 +9,8 @@
 #   /etc/vezorad/vezorad.ini                 the settings (a conffile), read
 #                                            when none stands beside the program
 #   /usr/share/man/man1/vezorad.1.gz         the manual page
-#   /usr/share/doc/vezorad/                  README.md, docs/*.md, screenshots,
-#                                            copyright
+#   /usr/share/doc/vezorad/                  README.md, copyright, and docs/
+#                                            (the pages and their screenshots)
 # The program looks for its dialog module in the folder of its own file as the
 # system reports it (the link resolved), so program and module share a private
 # folder of /usr/lib, where a program's own libraries belong, rather than
@@ -58,14 +58,16 @@ add_custom_command(
 add_custom_target(vezorad_man ALL DEPENDS ${VEZORAD_DEB_STAGE}/vezorad.1.gz)
 install(FILES ${VEZORAD_DEB_STAGE}/vezorad.1.gz DESTINATION share/man/man1 COMPONENT deb EXCLUDE_FROM_ALL)
 
-# The documentation.
+# The documentation, laid out as in the repository (README.md beside docs/),
+# so that every link between the pages and to the pictures holds.
 set(VEZORAD_DEB_DOCDIR share/doc/vezorad)
 file(GLOB VEZORAD_DEB_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${VEZORAD_DEB_DOCS}
-        ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
         DESTINATION ${VEZORAD_DEB_DOCDIR} COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES ${VEZORAD_DEB_DOCS}
+        DESTINATION ${VEZORAD_DEB_DOCDIR}/docs COMPONENT deb EXCLUDE_FROM_ALL)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots
-        DESTINATION ${VEZORAD_DEB_DOCDIR} COMPONENT deb EXCLUDE_FROM_ALL)
+        DESTINATION ${VEZORAD_DEB_DOCDIR}/docs COMPONENT deb EXCLUDE_FROM_ALL)
 
 # The package's dependencies are runtime packages only: openssl (the program
 # signs and extracts the certificate with it), libcurl4 and ca-certificates

@@ -43,7 +43,11 @@ cmake --build "$build" -j"${JOBS:-$(nproc)}" --target package
 work=$(mktemp -d "${TMPDIR:-/tmp}/vezorad-package.XXXXXX")
 sim_pid=
 cleanup() {
-  [[ -n $sim_pid ]] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  # Never fails: the test's own status is the script's.
+  if [[ -n $sim_pid ]]; then
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -76,7 +80,7 @@ expect_eq /etc/vezorad/vezorad.ini "$(dpkg-deb -I "$deb" conffiles)" "conffiles"
   echo ./usr/share/man/man1/vezorad.1.gz
   echo ./usr/share/doc/vezorad/README.md
   echo ./usr/share/doc/vezorad/copyright
-  for f in docs/*.md docs/screenshots/*; do echo "./usr/share/doc/vezorad/${f#docs/}"; done
+  for f in docs/*.md docs/screenshots/*; do echo "./usr/share/doc/vezorad/$f"; done
 } | LC_ALL=C sort >"$work/expected-contents"
 dpkg-deb -c "$deb" >"$work/listing"
 awk '$1 !~ /^d/ { $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' "$work/listing" |
