@@ -30,12 +30,9 @@ endif()
 
 # Unit-test binaries of the shared code. Their names are listed in
 # unit-tests.txt in the build folder, which scripts/test-windows.sh runs.
-set_property(GLOBAL PROPERTY VEZORAD_UNIT_TESTS "")
+file(WRITE ${PROJECT_BINARY_DIR}/unit-tests.txt "")
 function(vezorad_add_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
-  set_property(GLOBAL APPEND PROPERTY VEZORAD_UNIT_TESTS ${name})
-  get_property(tests GLOBAL PROPERTY VEZORAD_UNIT_TESTS)
-  list(JOIN tests "\n" lines)
-  file(WRITE ${PROJECT_BINARY_DIR}/unit-tests.txt "${lines}\n")
+  file(APPEND ${PROJECT_BINARY_DIR}/unit-tests.txt "${name}\n")
 endfunction()

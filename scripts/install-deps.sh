@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build, test and run vezorad.
-# Runs apt-get as root directly, or through sudo when not root.
+# Installs only what is missing (scripts/apt-install.sh: as root or through
+# sudo, waiting for another apt run's lock, retrying).
 set -euo pipefail
 
 packages=(
@@ -15,20 +16,5 @@ packages=(
   clang libclang-rt-dev
 )
 
-if [ "$(id -u)" -eq 0 ]; then
-  as_root=()
-else
-  as_root=(sudo)
-fi
-
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ "${#missing[@]}" -eq 0 ]; then
-  echo "install-deps: everything is already installed"
-  exit 0
-fi
-echo "install-deps: installing ${missing[*]}"
-"${as_root[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+source "$(dirname "$0")/apt-install.sh"
+install_missing_packages install-deps "${packages[@]}"

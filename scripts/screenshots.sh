@@ -23,6 +23,7 @@
 set -u
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$repo/scripts/virtual-display.sh"
 VEZORAD_BIN=$(realpath "${VEZORAD_BIN:-$repo/build/vezorad}")
 AFIP_SIM_BIN=${AFIP_SIM_BIN:-$(dirname "$VEZORAD_BIN")/afip-sim}
 PKI_SCRIPT=${PKI_SCRIPT:-$repo/tools/afip-sim/make-pki.sh}
@@ -63,15 +64,8 @@ trap cleanup EXIT
 
 # ---------------------------------------------------------------- display
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  sleep 0.1
-done
-[[ -s $work/display ]] || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
-unset WAYLAND_DISPLAY
+start_virtual_display "$work"
+pids+=("$virtual_display_pid")
 if [[ -n $OUT ]] && command -v openbox >/dev/null; then
   openbox >/dev/null 2>&1 &
   pids+=($!)

@@ -25,6 +25,7 @@ build="${BUILD_DIR:-$root/build-win}"
 probe="$build/dialogs_probe.exe"
 
 source "$root/scripts/wine-program.sh" test-windows-dialogs
+source "$root/scripts/virtual-display.sh"
 for tool in Xvfb xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "test-windows-dialogs: $tool is required" >&2; exit 2; }
 done
@@ -41,51 +42,28 @@ fail() {
 }
 
 work="$(mktemp -d /tmp/vezorad-windialogs.XXXXXX)"
-prefix="$work/prefix"
-xvfb_pid=""
+virtual_display_pid=""
 cleanup() {
-  WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wine_end_prefix
+  [ -n "$virtual_display_pid" ] && kill "$virtual_display_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 # ---------------------------------------------------------------- wine and display
 
-echo "test-windows-dialogs: starting wine ($wine_program) in $prefix"
-# One wine server for the whole run: a program started while none runs is
-# re-started by wine under another process number.
-wineserver -p >/dev/null 2>&1 || "${wine_program%/*}/wineserver" -p >/dev/null 2>&1 || true
-(unset DISPLAY; wineboot -i >/dev/null 2>&1 || "$wine_program" wineboot -i >/dev/null 2>&1 || true)
+# One wine server for the whole run (wine_own_prefix): a program started
+# while none runs is re-started by wine under another process number.
+wine_own_prefix "$work/prefix"
 (unset DISPLAY; "$wine_program" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f \
   >/dev/null 2>&1) || fail "could not make wine draw the window frames"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY
+start_virtual_display "$work"
 
 # ---------------------------------------------------------------- helpers
 
 # The Windows form of a path of this machine (wine maps / to Z:).
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-
-# Waits (bounded) for process $1 to end.
-wait_for_end() {
-  local pid=$1
-  for _ in $(seq 300); do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid"; return 0; }
-    sleep 0.1
-  done
-  kill "$pid" 2>/dev/null
-  return 1
-}
 
 # dialog NAME TITLE "KEYS" EXPECTED_ANSWER EXPECTED_TRACE -- PROBE ARGS...
 # Shows one dialog and waits until its window is on screen with its

@@ -31,23 +31,16 @@ source "$root/scripts/wine-program.sh" test-windows-e2e
 
 work="$(mktemp -d /tmp/vezorad-wine-e2e.XXXXXX)"
 sim_pid=""
-own_prefix=""
 cleanup() {
   if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; fi
-  if [ -n "$own_prefix" ]; then
-    WINEPREFIX="$own_prefix" wineserver -k >/dev/null 2>&1 || true
-    rm -rf "$own_prefix"
-  fi
+  wine_end_prefix
   [ -n "${KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
 if [ "${VEZORAD_WINE_READY:-}" != 1 ]; then
-  own_prefix="$(mktemp -d /tmp/vezorad-wine.XXXXXX)"
-  export WINEPREFIX="$own_prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY
-  echo "test-windows-e2e: starting wine ($wine_program) in $own_prefix"
-  wineboot -i >/dev/null 2>&1 || "$wine_program" wineboot -i >/dev/null 2>&1 || true
+  wine_own_prefix "$(mktemp -d /tmp/vezorad-wine.XXXXXX)"
 fi
 
 eval "$(AFIP_SIM_BIN="$linux_build/afip-sim" "$root/tools/afip-sim/start-sim.sh" --dir "$work/sim")"

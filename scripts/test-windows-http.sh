@@ -21,23 +21,16 @@ source "$root/scripts/wine-program.sh" test-windows-http
 
 work="$(mktemp -d /tmp/vezorad-winhttp.XXXXXX)"
 sim_pid=""
-own_prefix=""
 cleanup() {
   if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; fi
-  if [ -n "$own_prefix" ]; then
-    WINEPREFIX="$own_prefix" wineserver -k >/dev/null 2>&1 || true
-    rm -rf "$own_prefix"
-  fi
+  wine_end_prefix
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 if [ "${VEZORAD_WINE_READY:-}" != 1 ]; then
-  own_prefix="$(mktemp -d /tmp/vezorad-wine.XXXXXX)"
-  export WINEPREFIX="$own_prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY
-  echo "test-windows-http: starting wine ($wine_program) in $own_prefix"
-  wineboot -i >/dev/null 2>&1 || "$wine_program" wineboot -i >/dev/null 2>&1 || true
+  wine_own_prefix "$(mktemp -d /tmp/vezorad-wine.XXXXXX)"
 fi
 
 # The simulator, with its PKI, control file and request log in $work/sim.

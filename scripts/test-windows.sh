@@ -31,18 +31,10 @@ for t in "${tests[@]}"; do
   fi
 done
 
-prefix="$(mktemp -d /tmp/vezorad-wine.XXXXXX)"
-cleanup() {
-  WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$prefix"
-}
-trap cleanup EXIT
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+trap wine_end_prefix EXIT
 # No display: wine must not try to open windows of its own.
 unset DISPLAY
-
-echo "test-windows: starting wine ($wine_program) in $prefix"
-WINEPREFIX="$prefix" wineboot -i >/dev/null 2>&1 || "$wine_program" wineboot -i >/dev/null 2>&1 || true
+wine_own_prefix "$(mktemp -d /tmp/vezorad-wine.XXXXXX)"
 
 failed=0
 for t in "${tests[@]}"; do

@@ -15,6 +15,7 @@
 # manager, openbox, is started when present, so titles show on frames).
 set -u
 
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/virtual-display.sh"
 BIN_DIR=$(dirname "${VEZORAD_BIN:?VEZORAD_BIN must name the vezorad program}")
 PROBE=${GTK_PROBE_BIN:-$BIN_DIR/gtk_dialogs_probe}
 MODULE=$(dirname "$PROBE")/vezorad-dialogs-gtk.so
@@ -51,15 +52,8 @@ trap cleanup EXIT
 
 SCREEN_W=1024
 SCREEN_H=768
-Xvfb -displayfd 3 -screen 0 ${SCREEN_W}x${SCREEN_H}x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  sleep 0.1
-done
-[[ -s $work/display ]] || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
-unset WAYLAND_DISPLAY
+start_virtual_display "$work"
+pids+=("$virtual_display_pid")
 framed=no
 if [[ -n ${SCREENSHOT_DIR:-} ]] && command -v openbox >/dev/null; then
   openbox >/dev/null 2>&1 &
@@ -73,17 +67,6 @@ fi
 # The visible window of process $1, waiting until it is mapped.
 window_of() {
   timeout 30 xdotool search --sync --onlyvisible --pid "$1" 2>/dev/null | head -n1
-}
-
-# Waits (bounded) for process $1 to end.
-wait_for_end() {
-  local pid=$1
-  for _ in $(seq 300); do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid"; return 0; }
-    sleep 0.1
-  done
-  kill "$pid" 2>/dev/null
-  return 1
 }
 
 # Checks the window $2 of case $1: its title property equals $3, it is modal

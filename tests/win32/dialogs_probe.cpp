@@ -28,21 +28,12 @@
 
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_dialogs.h"
+#include "wide_to_utf8.h"
 
 namespace {
 
 using vezorad::platform::BoxKind;
 using vezorad::platform::FormDate;
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n,
-                        nullptr, nullptr);
-  return bytes;
-}
 
 void Print(const std::string& line) {
   const std::string out = line + "\n";

@@ -15,17 +15,9 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+#include "wide_to_utf8.h"
 
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n,
-                        nullptr, nullptr);
-  return bytes;
-}
+namespace {
 
 void Write(DWORD which, const std::string& bytes) {
   std::size_t done = 0;
