@@ -24,6 +24,11 @@ DispatchTable MakeDispatchTable(const Queries& q) {
       {"I", ValueForm::kPositions9To14, q.INFORMARAGENTEDEPOSITO},
       {"CO", ValueForm::kNone, q.CONSULTARCOMITENTE},
       {"CF", ValueForm::kPositions9To15, q.CONSULTARFACTURASINFO},
+      {"AF", ValueForm::kPositions9To23, q.ACEPTARFECRED},
+      {"RF", ValueForm::kPositions9To23, q.RECHAZARFECRED},
+      {"RN", ValueForm::kPositions9To23, q.RECHAZARNOTADC},
+      {"CT", ValueForm::kPositions9To23, q.INFORMARCANCELACIONTOTAL},
+      {"OT", ValueForm::kPositions9To23, q.MODIFICAROPCIONTRANSFERENCIA},
   };
 }
 
@@ -52,6 +57,8 @@ std::vector<std::string> TakeValues(ValueForm form, const Positions& positions) 
       return Range(positions, 9, 14);
     case ValueForm::kPositions9To15:
       return Range(positions, 9, 15);
+    case ValueForm::kPositions9To23:
+      return Range(positions, 9, kPositionCount);
   }
   return {};
 }

@@ -29,6 +29,7 @@ enum class ValueForm {
   kPositions9To12,
   kPositions9To14,
   kPositions9To15,
+  kPositions9To23,      // the write transactions: every position after the code
 };
 
 struct DispatchEntry {
@@ -39,7 +40,7 @@ struct DispatchEntry {
 
 using DispatchTable = std::vector<DispatchEntry>;
 
-// The eight queries of the program.
+// The queries of the program.
 struct Queries {
   QueryFunction CONSULTARTABLAS;
   QueryFunction CONSULTARCTASCTES;
@@ -49,9 +50,16 @@ struct Queries {
   QueryFunction INFORMARAGENTEDEPOSITO;
   QueryFunction CONSULTARCOMITENTE;
   QueryFunction CONSULTARFACTURASINFO;
+  // The write transactions (src/actions).
+  QueryFunction ACEPTARFECRED;
+  QueryFunction RECHAZARFECRED;
+  QueryFunction RECHAZARNOTADC;
+  QueryFunction INFORMARCANCELACIONTOTAL;
+  QueryFunction MODIFICAROPCIONTRANSFERENCIA;
 };
 
-// T, L1, L2, CC, M, MG, I, CO, CF with their value forms and queries.
+// T, L1, L2, CC, M, MG, I, CO, CF, and the writes AF, RF, RN, CT, OT, with
+// their value forms and queries.
 DispatchTable MakeDispatchTable(const Queries& queries);
 
 // The entry of a transaction code (position 8 as given); nullptr when the

@@ -35,6 +35,11 @@ Queries RecordingQueries(std::vector<Call>& calls) {
   q.INFORMARAGENTEDEPOSITO = Recorder(calls, "INFORMARAGENTEDEPOSITO");
   q.CONSULTARCOMITENTE = Recorder(calls, "CONSULTARCOMITENTE");
   q.CONSULTARFACTURASINFO = Recorder(calls, "CONSULTARFACTURASINFO");
+  q.ACEPTARFECRED = Recorder(calls, "ACEPTARFECRED");
+  q.RECHAZARFECRED = Recorder(calls, "RECHAZARFECRED");
+  q.RECHAZARNOTADC = Recorder(calls, "RECHAZARNOTADC");
+  q.INFORMARCANCELACIONTOTAL = Recorder(calls, "INFORMARCANCELACIONTOTAL");
+  q.MODIFICAROPCIONTRANSFERENCIA = Recorder(calls, "MODIFICAROPCIONTRANSFERENCIA");
   return q;
 }
 
@@ -49,6 +54,8 @@ TEST(Dispatch, EachCodeCallsItsQueryWithItsValues) {
   std::vector<Call> calls;
   const DispatchTable table = MakeDispatchTable(RecordingQueries(calls));
   using V = std::vector<std::string>;
+  V AllFrom9;
+  for (int i = 9; i <= kPositionCount; ++i) AllFrom9.push_back("p" + std::to_string(i));
   struct Case {
     std::string code;
     std::string position9;
@@ -71,6 +78,12 @@ TEST(Dispatch, EachCodeCallsItsQueryWithItsValues) {
       {"cf", "p9", "CONSULTARFACTURASINFO", {"p9", "p10", "p11", "p12", "p13", "p14", "p15"}},
       {"mg", "p9", "CONSULTARMONTO", {"p9", "p10"}},
       {"\tl1", "E", "CONSULTARCTASCTES", {"Emisor", "p10", "p11", "p12", "p13", "p14"}},
+      {"AF", "p9", "ACEPTARFECRED", AllFrom9},
+      {"af", "p9", "ACEPTARFECRED", AllFrom9},
+      {"RF", "p9", "RECHAZARFECRED", AllFrom9},
+      {"RN", "p9", "RECHAZARNOTADC", AllFrom9},
+      {"CT", "p9", "INFORMARCANCELACIONTOTAL", AllFrom9},
+      {"OT", "p9", "MODIFICAROPCIONTRANSFERENCIA", AllFrom9},
   };
   platform::FakePlatform os;
   RunSettings settings;
@@ -93,7 +106,8 @@ TEST(Dispatch, EachCodeCallsItsQueryWithItsValues) {
 TEST(Dispatch, CodesOutsideTheTableSelectNothing) {
   std::vector<Call> calls;
   const DispatchTable table = MakeDispatchTable(RecordingQueries(calls));
-  const std::string codes[] = {"A", "", "L", "L3", "C", "MGX", "TT", "M1", "CO2", "IX", "MM", "G"};
+  const std::string codes[] = {"A", "", "L", "L3", "C", "MGX", "TT", "M1", "CO2", "IX", "MM", "G",
+                               "AFX", "R", "RNN", "C T", "O", "OTT"};
   for (const std::string& code : codes) {
     SCOPED_TRACE(code);
     EXPECT_EQ(FindDispatchEntry(table, code), nullptr);

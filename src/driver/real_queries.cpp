@@ -1,6 +1,7 @@
 // The dispatch table's queries wired to the WSFECRED transactions. Compiled
 // into the program only, so the driver's tests never reach a real query.
 #include "driver/dispatch.h"
+#include "actions/write_operations.h"
 #include "queries/queries.h"
 
 namespace vezorad {
@@ -35,6 +36,17 @@ Queries RealQueries() {
     CONSULTARFACTURASINFO(r, cuit, env, debug, v.at(0), v.at(1), v.at(2), v.at(3), v.at(4),
                           v.at(5), v.at(6));
   };
+  const auto write = [](std::string_view code) {
+    const WriteOperation* operation = FindWriteOperation(code);
+    return [operation](RunContext& r, S cuit, S env, bool debug, V v) {
+      RunWrite(r, QueryCommon{cuit, env, debug}, *operation, v);
+    };
+  };
+  q.ACEPTARFECRED = write("AF");
+  q.RECHAZARFECRED = write("RF");
+  q.RECHAZARNOTADC = write("RN");
+  q.INFORMARCANCELACIONTOTAL = write("CT");
+  q.MODIFICAROPCIONTRANSFERENCIA = write("OT");
   return q;
 }
 

@@ -62,16 +62,26 @@ struct HttpResponse {
 
 // A send that cannot complete (refused, unresolved, TLS refused, time-out).
 // It travels to the one top-level handler as the unexpected-failure report.
+// `may_have_arrived` is false only when the client knows that no byte of the
+// request reached the server (no connection, no TLS session, nothing sent);
+// a failure after the request went out (a time-out waiting for the answer, a
+// connection dropped before the answer was whole) leaves it true, as does
+// any failure the client cannot place.
 class SendFailure : public std::runtime_error {
  public:
-  SendFailure(int code, std::string text)
-      : std::runtime_error(text), code_(code), text_(std::move(text)) {}
+  SendFailure(int code, std::string text, bool may_have_arrived = true)
+      : std::runtime_error(text),
+        code_(code),
+        text_(std::move(text)),
+        may_have_arrived_(may_have_arrived) {}
   int code() const { return code_; }
   const std::string& text() const { return text_; }
+  bool may_have_arrived() const { return may_have_arrived_; }
 
  private:
   int code_;
   std::string text_;
+  bool may_have_arrived_;
 };
 
 // Settings of the HTTP clients, the same on every system.

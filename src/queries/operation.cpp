@@ -119,6 +119,12 @@ std::string SoapAction(const RunContext& run, std::string_view request_element) 
   return action;
 }
 
+std::string OperationSoapAction(std::string_view operation) {
+  std::string action(kWsfecredNamespace);
+  action.append(operation);
+  return action;
+}
+
 std::string OutputPath(const RunContext& run, std::string_view name) {
   std::string path = run.settings.CPATHOUT;
   path.append(name);
@@ -129,8 +135,7 @@ namespace {
 
 std::optional<std::string> PostSteps(RunContext& run, const QueryCommon& common,
                                      std::string_view request_element,
-                                     std::string_view body_lines) {
-  const std::string action = SoapAction(run, request_element);
+                                     std::string_view body_lines, const std::string& action) {
 
   AccessTicket ticket;
   if (!CONEXIONWS(run, common.cuit, common.environment, common.debug, ticket)) return {};
@@ -179,14 +184,22 @@ std::optional<std::string> PostExchange(RunContext& run, const QueryCommon& comm
                                         std::string_view request_element,
                                         std::string_view body_lines) {
   RoutineScope scope("RunExchange");
-  return PostSteps(run, common, request_element, body_lines);
+  return PostSteps(run, common, request_element, body_lines, SoapAction(run, request_element));
+}
+
+std::optional<std::string> PostExchange(RunContext& run, const QueryCommon& common,
+                                        std::string_view request_element,
+                                        std::string_view body_lines, std::string_view action) {
+  RoutineScope scope("RunExchange");
+  return PostSteps(run, common, request_element, body_lines, std::string(action));
 }
 
 std::optional<Answer> RunExchange(RunContext& run, const QueryCommon& common,
                                   std::string_view request_element,
                                   std::string_view body_lines) {
   RoutineScope scope("RunExchange");
-  std::optional<std::string> response = PostSteps(run, common, request_element, body_lines);
+  std::optional<std::string> response =
+      PostSteps(run, common, request_element, body_lines, SoapAction(run, request_element));
   if (!response) return {};
 
   Answer answer;

@@ -64,6 +64,11 @@ std::string MaskCredentials(std::string_view envelope);
 // "Request" suffix).
 std::string SoapAction(const RunContext& run, std::string_view request_element);
 
+// The WSDL's SOAPAction of an operation: the service namespace followed by
+// the operation's name, whatever the contract setting. The operations added
+// beside the first contract's queries send it with both settings.
+std::string OperationSoapAction(std::string_view operation);
+
 // Full path of a file in the output folder (CPATHOUT + name).
 std::string OutputPath(const RunContext& run, std::string_view name);
 
@@ -81,6 +86,11 @@ struct Answer {
 std::optional<std::string> PostExchange(RunContext& run, const QueryCommon& common,
                                         std::string_view request_element,
                                         std::string_view body_lines);
+
+// The same exchange with the SOAPAction given instead of the query's own.
+std::optional<std::string> PostExchange(RunContext& run, const QueryCommon& common,
+                                        std::string_view request_element,
+                                        std::string_view body_lines, std::string_view action);
 
 // Whether the answer read into `document` arrived whole (its Envelope is
 // closed). An answer cut short, an empty one, or a body that holds no SOAP

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "actions/write_operations.h"
 #include "queries/queries.h"
 #include "queries/query_test_fixture.h"
 #include "util/codepage.h"
@@ -74,6 +75,7 @@ struct RequestCase {
   bool valid_current;                        // found: valid against wsfecred-v2.wsdl
   const char* fault_first;    // when not valid against v1: the fault named in the first message
   const char* fault_current;  // likewise against v2
+  bool wsdl_action = false;   // the WSDL's SOAPAction with both settings (the writes)
 };
 
 class RequestContractTest : public QueryTest {
@@ -109,7 +111,7 @@ class RequestContractTest : public QueryTest {
     const WsdlContract& wsdl = c.must == Must::kFirst ? FirstContract() : CurrentContract();
     const std::optional<Operation> operation = wsdl.OperationOf(first.request_element);
     const std::string action = SoapAction(post);
-    ExpectSoapAction(setting, first.request_element, operation, action);
+    ExpectSoapAction(c.wsdl_action ? "v2" : setting, first.request_element, operation, action);
 
     table << "| " << c.transaction << " | " << c.variant << " | " << setting << " | "
           << (operation ? operation->name : "(none: " + first.request_element + ")") << " | "
@@ -258,6 +260,93 @@ std::vector<RequestCase> CommonCases(Must must_first, const std::string& l1_firs
   return cases;
 }
 
+// A write run with its item file in the input folder; `values` are
+// positions 9 onward.
+std::function<void(RunContext&)> Write(const char* code, std::vector<std::string> values,
+                                       std::string item_name = "", std::string item_text = "") {
+  return [=](RunContext& r) {
+    if (!item_name.empty()) r.os.files.Write(r.settings.CPATHIN + item_name, item_text, false);
+    RunWrite(r, QueryCommon{kCuit, kEnv, false}, *FindWriteOperation(code), values);
+  };
+}
+
+std::string WriteAnswer(const char* operation) {
+  return testing::Answer(std::string("<ns2:") + operation +
+                         "Response xmlns:ns2=\"http://ar.gob.afip.wsfecred/FECredService/\">"
+                         "<operacionFECredReturn><resultado>A</resultado><idCtaCte><codCtaCte>1"
+                         "</codCtaCte></idCtaCte></operacionFECredReturn></ns2:" + operation +
+                         "Response>");
+}
+
+// The writes: every request of AF, RF, RN and CT (and OT with the current
+// contract), the largest AF carrying every array and every optional element
+// the setting allows.
+std::vector<RequestCase> WriteCases(Must must, bool current) {
+  const std::vector<std::string> invoice = {"30222222223", "201", "5", "1175"};
+  const auto with = [&](std::vector<std::string> head, std::vector<std::string> tail) {
+    head.resize(4);
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const std::string header = "H,30222222223,201,5,1175,\r\n";
+  const std::string every_item = header +
+      "N,S,30222222223,203,5,12\r\nN,N,30222222223,202,5,3\r\n"
+      "F,1,Transferencia\r\nF,2,Cheque\r\n"
+      "R,6,1500.00,3,Ganancias RG 830\r\nR,7,10,1.5\r\n"
+      "A,1,-15.50\r\nA,2,20\r\n";
+  std::vector<std::string> largest =
+      with(invoice, {"", "98484.50", "PES", "1", "PAR", "1000", "1599.99", "0.01"});
+  if (current) {
+    largest.push_back("S");
+    largest.push_back("0110599520000012345678");
+  } else {
+    largest.push_back("");
+    largest.push_back("");
+  }
+  largest.push_back("items.csv");
+  const char* kInformaCbu = "Element 'informaCBU': This element is not expected.";
+  std::vector<RequestCase> cases = {
+      {"AF", "invoice, required values only", {WriteAnswer("aceptarFECred")},
+       Write("AF", with(invoice, {"", "1000", "PES", "1"})), 0, "aceptarFECredRequest", must,
+       true, true, nullptr, nullptr, true},
+      {"AF", "account code, required values only", {WriteAnswer("aceptarFECred")},
+       Write("AF", {"", "", "", "", "7340112", "5", "DOL", "1015.5"}), 0, "aceptarFECredRequest",
+       must, true, true, nullptr, nullptr, true},
+      {"AF", current ? "every array and optional element, informaCBU and CBU"
+                     : "every array and optional element of the first contract",
+       {WriteAnswer("aceptarFECred")}, Write("AF", largest, "items.csv", every_item), 0,
+       "aceptarFECredRequest", must, !current, true, current ? kInformaCbu : nullptr, nullptr,
+       true},
+      {"RF", "invoice, two motives", {WriteAnswer("rechazarFECred")},
+       Write("RF", invoice, "fecred_rf.csv", header + "M,1,Precio,No pactado\r\nM,2,Otro,Vencida\r\n"),
+       0, "rechazarFECredRequest", must, true, true, nullptr, nullptr, true},
+      {"RF", "account code", {WriteAnswer("rechazarFECred")},
+       Write("RF", {"", "", "", "", "7340112"}, "fecred_rf.csv", "H,,,,,7340112\r\nM,1,abc,def\r\n"),
+       0, "rechazarFECredRequest", must, true, true, nullptr, nullptr, true},
+      {"RN", "note", {WriteAnswer("rechazarNotaDC")},
+       Write("RN", {"30222222223", "203", "5", "12"}, "fecred_rn.csv",
+             "H,30222222223,203,5,12\r\nM,1,Precio,No pactado\r\n"),
+       0, "rechazarNotaDCRequest", must, true, true, nullptr, nullptr, true},
+      {"CT", "invoice, two forms of payment", {WriteAnswer("informarCancelacionTotalFECred")},
+       Write("CT", with(invoice, {"", "98484.50"}), "fecred_ct.csv",
+             header + "F,1,Transferencia\r\nF,2,Cheque\r\n"),
+       0, "informarCancelacionTotalFECredRequest", must, true, true, nullptr, nullptr, true},
+  };
+  if (current) {
+    cases.push_back({"OT", "invoice, ADC", {WriteAnswer("modificarOpcionTransferencia")},
+                     Write("OT", with(invoice, {"", "ADC"})), 0,
+                     "modificarOpcionTransferenciaRequest", must, false, true,
+                     "modificarOpcionTransferenciaRequest': No matching global declaration",
+                     nullptr, true});
+    cases.push_back({"OT", "account code, SCA", {WriteAnswer("modificarOpcionTransferencia")},
+                     Write("OT", {"", "", "", "", "7340112", "SCA"}), 0,
+                     "modificarOpcionTransferenciaRequest", must, false, true,
+                     "modificarOpcionTransferenciaRequest': No matching global declaration",
+                     nullptr, true});
+  }
+  return cases;
+}
+
 TEST_F(RequestContractTest, FirstContractSetting) {
   const char* kNoCuentasComitente =
       "consultarCuentasComitenteRequest': No matching global declaration available";
@@ -313,6 +402,7 @@ TEST_F(RequestContractTest, FirstContractSetting) {
        kFechaFilter},
   };
   cases.insert(cases.end(), own.begin(), own.end());
+  for (RequestCase& c : WriteCases(Must::kFirst, false)) cases.push_back(std::move(c));
 
   std::ostringstream table;
   table << TableHead();
@@ -367,6 +457,7 @@ TEST_F(RequestContractTest, CurrentContractSetting) {
        0, "consultarFacturasAgtDptoCltvRequest", Must::kCurrent, true, true, nullptr, nullptr},
   };
   cases.insert(cases.end(), own.begin(), own.end());
+  for (RequestCase& c : WriteCases(Must::kCurrent, true)) cases.push_back(std::move(c));
 
   std::ostringstream table;
   table << TableHead();

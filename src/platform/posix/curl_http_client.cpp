@@ -98,6 +98,7 @@ struct Attempt {
   std::string error;         // curl's error buffer
   long status = 0;
   std::string body;          // converted to 1252 as it arrived
+  long request_size = 0;     // bytes of the request sent (headers included)
 };
 
 }  // namespace
@@ -149,7 +150,10 @@ class CurlHttpClient : public HttpClient {
       std::string text = curl_easy_strerror(attempt.code);
       text += " (" + std::to_string(static_cast<int>(attempt.code)) + ")";
       if (!attempt.error.empty()) text += ": " + attempt.error;
-      throw SendFailure(static_cast<int>(attempt.code), Utf8ToCp1252(text));
+      // Nothing of the request went out (no connection, no TLS session):
+      // the server cannot have it.
+      throw SendFailure(static_cast<int>(attempt.code), Utf8ToCp1252(text),
+                        /*may_have_arrived=*/attempt.request_size > 0);
     }
     return HttpResponse{attempt.status, std::move(attempt.body)};
   }
@@ -190,6 +194,7 @@ class CurlHttpClient : public HttpClient {
 
     attempt.code = curl_easy_perform(curl);
     attempt.error = error;
+    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &attempt.request_size);
     if (attempt.code == CURLE_OK) {
       target.Finish();
       curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &attempt.status);

@@ -60,7 +60,10 @@ constexpr DWORD kSocketTimeout = 10060;
 
 [[noreturn]] void Fail(DWORD error, const std::string& detail = std::string()) {
   if (error == kSocketTimeout) error = ERROR_WINHTTP_TIMEOUT;
-  throw SendFailure(static_cast<int>(error), SendFailureText(error, detail));
+  // Until the body starts to go out the server cannot have the request; the
+  // exchange marks the failures after that point itself.
+  throw SendFailure(static_cast<int>(error), SendFailureText(error, detail),
+                    /*may_have_arrived=*/false);
 }
 
 // Windows' words for the WinHTTP errors an exchange ends with, for systems
@@ -448,26 +451,39 @@ class WinHttpClient : public HttpClient {
       Fail(ERROR_WINHTTP_SECURE_FAILURE, SystemErrorText(static_cast<DWORD>(CERT_E_UNTRUSTEDROOT)));
     }
 
+    try {
+      return SendBodyAndReceive(request.get(), wire_body, deadline);
+    } catch (const SendFailure& failure) {
+      // The body has begun to go out: the server may hold the request.
+      throw SendFailure(failure.code(), failure.text(), /*may_have_arrived=*/true);
+    }
+  }
+
+ private:
+  // Writes the body, then waits for and reads the whole answer.
+  HttpResponse SendBodyAndReceive(HINTERNET request_handle, const std::string& wire_body,
+                                  Clock::time_point deadline) const {
+    HINTERNET request = request_handle;
     std::string_view rest = wire_body;
     while (!rest.empty()) {
-      SetTimeouts(request.get(), deadline);
+      SetTimeouts(request, deadline);
       DWORD written = 0;
       const DWORD want = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1 << 20));
-      if (!::WinHttpWriteData(request.get(), rest.data(), want, &written)) Fail(::GetLastError());
+      if (!::WinHttpWriteData(request, rest.data(), want, &written)) Fail(::GetLastError());
       if (written == 0) Fail(ERROR_WINHTTP_CONNECTION_ERROR);
       rest.remove_prefix(written);
     }
-    SetTimeouts(request.get(), deadline);
-    if (!::WinHttpReceiveResponse(request.get(), nullptr)) Fail(::GetLastError());
+    SetTimeouts(request, deadline);
+    if (!::WinHttpReceiveResponse(request, nullptr)) Fail(::GetLastError());
 
     HttpResponse response;
     DWORD status = 0;
     DWORD size = sizeof status;
-    if (::WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+    if (::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                               WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
       response.status = static_cast<long>(status);
     }
-    const std::wstring length_text = QueryHeader(request.get(), WINHTTP_QUERY_CONTENT_LENGTH);
+    const std::wstring length_text = QueryHeader(request, WINHTTP_QUERY_CONTENT_LENGTH);
     if (!length_text.empty()) {
       const unsigned long long length = std::wcstoull(length_text.c_str(), nullptr, 10);
       if (length > 0) {
@@ -475,13 +491,13 @@ class WinHttpClient : public HttpClient {
       }
     }
     const BodyCharset charset =
-        BodyCharsetOf(NarrowAscii(QueryHeader(request.get(), WINHTTP_QUERY_CONTENT_TYPE)));
+        BodyCharsetOf(NarrowAscii(QueryHeader(request, WINHTTP_QUERY_CONTENT_TYPE)));
     Utf8ToCp1252Stream utf8{/*drop_leading_bom=*/true};
     std::vector<char> buffer(64 * 1024);
     for (;;) {
-      SetTimeouts(request.get(), deadline);
+      SetTimeouts(request, deadline);
       DWORD read = 0;
-      if (!::WinHttpReadData(request.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read)) {
+      if (!::WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &read)) {
         Fail(::GetLastError());
       }
       if (read == 0) break;
