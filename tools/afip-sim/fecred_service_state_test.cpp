@@ -5,6 +5,7 @@
 // notes, obligation and the service check answer in the contract's shapes
 // (each answer held to the WSDL of its contract).
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <string>
 #include <vector>
@@ -424,6 +425,34 @@ TEST(FecredServiceState, AccountDetailWithEveryList) {
     size_t other = 0;
     for (size_t p = detail.find("<otroTributo>"); p != std::string::npos; p = detail.find("<otroTributo>", p + 1)) ++other;
     EXPECT_EQ(4u, other);  // two on the invoice, two on its note
+  }
+}
+
+// Every operation of each contract's WSDL is served by the simulator in that
+// contract's mode: none is answered "Cannot find dispatch method".
+TEST(FecredServiceState, ServesEveryOperationOfEachContract) {
+  struct Case {
+    Contract contract;
+    const char* wsdl_path;
+    size_t operations;
+  };
+  for (const Case& c : {Case{Contract::v1, AFIP_CONTRACT_V1, 20}, Case{Contract::v2, AFIP_CONTRACT_V2, 21}}) {
+    SCOPED_TRACE(c.wsdl_path);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(c.wsdl_path));
+    std::vector<std::string> names;
+    for (pugi::xml_node op : doc.child("wsdl:definitions").child("wsdl:portType").children("wsdl:operation")) {
+      names.push_back(op.attribute("name").value());
+    }
+    EXPECT_EQ(c.operations, names.size());
+    Service s(c.contract);
+    for (const std::string& op : names) {
+      SCOPED_TRACE(op);
+      const HttpAnswer a = s.service.handle(s.envelope(op, ""), kNow);
+      const std::string body = a.full_body();
+      EXPECT_EQ(std::string::npos, body.find("Cannot find dispatch method")) << body;
+      EXPECT_NE(std::string::npos, body.find("<ns2:" + op + "Response ")) << body.substr(0, 400);
+    }
   }
 }
 
