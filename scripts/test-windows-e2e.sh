@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows program end to end, under wine, against the Linux simulator:
-# the transactions T, M, L1, L2 and CC run first by the Linux program in one
+# the transactions T, M, L1, L2, CC and the writes AF, RF, CT and OT run
+# first by the Linux program in one
 # folder and then by vezorad.exe in another, with the console UI and the box
 # log, and every file they leave is compared byte for byte.
 #
@@ -73,9 +74,17 @@ transactions=(
   ",,certif.pfx,S,in,out,$pw,L1,E"
   ",,certif.pfx,S,in,out,$pw,L2,E"
   "CC"
+  "AF"
+  "RF"
+  "CT"
+  "OT"
   ",,certif.pfx,N,in,out,$pw,MG"
 )
-inputs=("" "" "" "" "" $'20111111112\n01/12/2026\n')
+inputs=("" "" "" "" "" "" "" "" "" $'20111111112\n01/12/2026\n')
+# The writes name the issuer's own first account, which the service refuses
+# to the issuer (it is the buyer's to accept, reject or cancel) and leaves as
+# it was, so both programs get the same answers; OT stops before any request
+# with the first contract.
 
 # Runs the transactions with one program (a command line, e.g. the Linux
 # binary or wine and vezorad.exe) in the folder $1; each run's standard
@@ -83,14 +92,25 @@ inputs=("" "" "" "" "" $'20111111112\n01/12/2026\n')
 run_all() {
   local folder=$1
   shift
-  local n=0 params account
+  local n=0 params account code
   for params in "${transactions[@]}"; do
     printf '%s' "${inputs[$n]}" >"$folder/.stdin"
     n=$((n + 1))
-    if [ "$params" = CC ]; then
-      account=$(head -n 1 "$folder/out/tamugfc_listadoctasctes.csv" | tr -d '\r' | cut -d, -f5-8)
-      params=",,certif.pfx,S,in,out,$pw,CC,$account"
-    fi
+    account=$(head -n 1 "$folder/out/tamugfc_listadoctasctes.csv" 2>/dev/null | tr -d '\r' | cut -d, -f5-8)
+    code=$(head -n 1 "$folder/out/tamugfc_listadoctasctes.csv" 2>/dev/null | tr -d '\r' | cut -d, -f2)
+    case $params in
+      CC) params=",,certif.pfx,S,in,out,$pw,CC,$account" ;;
+      AF) params=",,certif.pfx,S,in,out,$pw,AF,$account,,100.50,PES,1" ;;
+      RF)
+        printf 'H,%s,\r\nM,1,Mercaderia no entregada,"Faltan 2 cajas, remito 4"\r\n' "$account" >"$folder/in/fecred_rf.csv"
+        params=",,certif.pfx,S,in,out,$pw,RF,$account"
+        ;;
+      CT)
+        printf 'H,,,,,%s\r\nF,1,Transferencia\r\n' "$code" >"$folder/in/fecred_ct.csv"
+        params=",,certif.pfx,S,in,out,$pw,CT,,,,,$code,100.50"
+        ;;
+      OT) params=",,certif.pfx,S,in,out,$pw,OT,,,,,$code,SCA" ;;
+    esac
     rm -f "$folder/out/tamuerro.txt"
     if ! (cd "$folder" && timeout 120 "$@" "$params" <"$folder/.stdin" >"$folder/.stdout.$n" 2>"$folder/.stderr.$n"); then
       fail "$folder: run $n ($params) ended abnormally"
