@@ -334,8 +334,16 @@ struct XmlReadPass {
         break;
       }
       if (q == end || *q != ';' || q == p + 1) return nullptr;
-      const char resolved =
-          ResolveReference(std::string_view(p + 1, static_cast<std::size_t>(q - p - 1)));
+      // The five entities are tried here, as before numeric references were
+      // read, so that the common reference costs what it did.
+      const std::string_view name(p + 1, static_cast<std::size_t>(q - p - 1));
+      char resolved = 0;
+      if (name == "amp") resolved = '&';
+      else if (name == "lt") resolved = '<';
+      else if (name == "gt") resolved = '>';
+      else if (name == "quot") resolved = '"';
+      else if (name == "apos") resolved = '\'';
+      else if (name[0] == '#') resolved = NumericReference(name.substr(1));
       if (resolved != 0) {
         if (write != pending) std::memmove(write, pending, static_cast<std::size_t>(p - pending));
         write += p - pending;
