@@ -2,6 +2,7 @@
 
 #include "auth/ticket_document.h"
 #include "util/codepage.h"
+#include "util/values.h"
 
 namespace vezorad {
 
@@ -58,7 +59,10 @@ std::optional<std::string> Referenced(std::string_view body) {
 
 std::string TicketProblemLine(std::string_view cause) {
   std::string line(kTicketProblemLine);
-  if (!cause.empty()) line.append(" - ").append(cause);
+  if (!cause.empty()) {
+    line.append(" - ");
+    AppendLineValue(line, cause);  // what a service or a tool said, on one line
+  }
   return line;
 }
 

@@ -10,6 +10,13 @@ TEST(TicketCauseTest, TheLineKeepsItsFirstWords) {
   EXPECT_EQ(TicketProblemLine("NO HAY SIGN"), "PROBLEMAS CON EL TICKET DE ACCESO - NO HAY SIGN");
 }
 
+// Whatever a cause holds, the line stays one line: a control character that
+// reached it (a NUL or an escape in a fault text) is a space.
+TEST(TicketCauseTest, TheLineHoldsNoControlCharacter) {
+  EXPECT_EQ(TicketProblemLine(std::string("ns1:x - a\0b\x1B[2Jc\r\nd", 19)),
+            "PROBLEMAS CON EL TICKET DE ACCESO - ns1:x - a b [2Jc  d");
+}
+
 TEST(TicketCauseTest, OneLine) {
   struct Case {
     std::string text;

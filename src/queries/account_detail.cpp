@@ -39,6 +39,15 @@ constexpr std::size_t kPaymentCbuField = 28;
 static_assert(kTests[kPaymentCbuField] == "CBUDEPAGO");
 constexpr std::string_view kAgentCbu = "CBUAGTDPTOCLTV";
 
+// The invoice's IVA columns (tests "CODIGO", "BASEIMPONIBLE", "IMPORTE"):
+// filled only by the children of the invoice's first IVA subtotal, never by
+// another subtotal, an other tax or an item, whose elements bear names that
+// the same tests take.
+constexpr std::size_t kFirstIvaField = 18;
+constexpr std::size_t kLastIvaField = 20;
+static_assert(kTests[kFirstIvaField] == "CODIGO" && kTests[kLastIvaField] == "IMPORTE");
+constexpr std::string_view kIvaSubtotal = "SUBTOTALIVA";
+
 // The first child of `parent` whose upper-case name is exactly `upper_name`;
 // nullptr when `parent` is nullptr or has none.
 const TXmlNode* Child(const TXmlNode* parent, std::string_view upper_name) {
@@ -71,9 +80,11 @@ const TXmlNode* AccountElement(const BodyScan& scan, const TXmlDocument& documen
 std::string HeaderLine(const TXmlNode* account) {
   const TXmlNode* state = Child(account, "ESTADOCTACTE");
   std::string line = "1";
-  line.append(",").append(TextOf(Child(account, "CODCTACTE")));
-  line.append(",").append(TextOf(Child(state, "ESTADO")));
-  line.append(",").append(TextOf(Child(state, "FECHAHORAESTADO")));
+  for (std::string_view value : {TextOf(Child(account, "CODCTACTE")), TextOf(Child(state, "ESTADO")),
+                                 TextOf(Child(state, "FECHAHORAESTADO"))}) {
+    line.push_back(',');
+    AppendLineValue(line, value);
+  }
   return line;
 }
 
@@ -84,7 +95,10 @@ constexpr std::array<std::string_view, 4> kSummaryNames = {"IMPORTEINICIAL", "SA
                                                            "COTIZACIONMONEDAULT"};
 std::string SummaryLine(const TXmlNode* account) {
   std::string line = "3";
-  for (std::string_view name : kSummaryNames) line.append(",").append(TextOf(Child(account, name)));
+  for (std::string_view name : kSummaryNames) {
+    line.push_back(',');
+    AppendLineValue(line, TextOf(Child(account, name)));
+  }
   return line;
 }
 
@@ -106,18 +120,24 @@ void DETALLECUENTA(RunContext& run, std::string_view response) {
   for (const TXmlNode* invoice = scan.First("factura"); invoice != nullptr;
        invoice = scan.Next()) {
     for (std::string& field : fields) field.clear();
+    const TXmlNode* first_iva = nullptr;
     TXmlIterator nodes(invoice);
     for (const TXmlNode* node = nodes.Next(); node != nullptr; node = nodes.Next()) {
       if (!node->HasName()) continue;
       UpperInto(node->cName(), upper);
       dump.Add(upper, *node);
+      if (first_iva == nullptr && upper == kIvaSubtotal) first_iva = node;
       std::size_t i = 0;
       while (i < kTests.size() && !BeginsWith(upper, kTests[i])) ++i;
       if (i == kTests.size() && upper == kAgentCbu) i = kPaymentCbuField;
+      if (i >= kFirstIvaField && i <= kLastIvaField && node->oParent() != first_iva) continue;
       if (i < kTests.size()) fields[i] = NodeText(*node);
     }
     std::string line = "2";
-    for (const std::string& field : fields) line.append(",").append(field);
+    for (const std::string& field : fields) {
+      line.push_back(',');
+      AppendLineValue(line, field);
+    }
     sink.Add(std::move(line));
   }
 

@@ -53,18 +53,46 @@ TEST_F(AccountDetailTest, FieldRules) {
       {"empty invoice keeps 30 fields", "<factura/>", "1,,,\r\n" + std::string(kEmptyInvoice) +
                                                           "3,,,,\r\n"},
       {"total before IVA amount, state date not taken as state",
-       "<factura><importeTotal>121</importeTotal><importe>21</importe>"
+       "<factura><importeTotal>121</importeTotal><arraySubtotalesIVA><subtotalIVA>"
+       "<importe>21</importe></subtotalIVA></arraySubtotalesIVA>"
        "<fechaHoraEstado>F</fechaHoraEstado><estado>E</estado></factura>",
        "1,,,\r\n2,,,,,,,,,,,,,,121,,,,,,,21,E,F,,,,,,\r\n3,,,,\r\n"},
       {"reason names with further letters still match",
        "<factura><codMotivoRechazo>2</codMotivoRechazo><descMotivoX>Precio</descMotivoX>"
        "<justificacion>J</justificacion><CBUdePago>285</CBUdePago></factura>",
        "1,,,\r\n2,,,,,,,,,,,,,,,,,,,,,,,,,,2,Precio,J,285\r\n3,,,,\r\n"},
-      {"two IVA subtotals: the second wins",
-       "<factura><arraySubtotalesIVA><s><codigo>5</codigo><baseImponible>100</baseImponible>"
-       "<importe>21</importe></s><s><codigo>4</codigo><baseImponible>50</baseImponible>"
-       "<importe>5</importe></s></arraySubtotalesIVA></factura>",
-       "1,,,\r\n2,,,,,,,,,,,,,,,,,,,4,50,5,,,,,,,,\r\n3,,,,\r\n"},
+      // The IVA columns hold the first IVA subtotal, whatever follows it.
+      {"two IVA subtotals: the first is written",
+       "<factura><arraySubtotalesIVA><subtotalIVA><codigo>5</codigo>"
+       "<baseImponible>100</baseImponible><importe>21</importe></subtotalIVA><subtotalIVA>"
+       "<codigo>4</codigo><baseImponible>50</baseImponible><importe>5</importe></subtotalIVA>"
+       "</arraySubtotalesIVA></factura>",
+       "1,,,\r\n2,,,,,,,,,,,,,,,,,,,5,100,21,,,,,,,,\r\n3,,,,\r\n"},
+      {"other taxes and items after the IVA subtotals fill no IVA column",
+       "<factura><arraySubtotalesIVA><subtotalIVA><codigo>5</codigo>"
+       "<baseImponible>100</baseImponible><importe>21</importe></subtotalIVA>"
+       "</arraySubtotalesIVA><arrayOtrosTributos><otroTributo><codigo>7</codigo>"
+       "<detalle>IIBB</detalle><baseImponible>1000</baseImponible><importe>30</importe>"
+       "</otroTributo><otroTributo><codigo>3</codigo><baseImponible>900</baseImponible>"
+       "<importe>9</importe></otroTributo></arrayOtrosTributos><arrayItems><item>"
+       "<codigoMtx>1</codigoMtx><codigo>X</codigo><importeIVA>2</importeIVA>"
+       "<importeItem>12</importeItem></item></arrayItems><codMoneda>PES</codMoneda></factura>",
+       "1,,,\r\n2,,,,,,,,,,,,,,,PES,,,,5,100,21,,,,,,,,\r\n3,,,,\r\n"},
+      {"other taxes before the IVA subtotals fill no IVA column either",
+       "<factura><arrayOtrosTributos><otroTributo><codigo>7</codigo><importe>30</importe>"
+       "</otroTributo></arrayOtrosTributos><arraySubtotalesIVA><subtotalIVA><codigo>4</codigo>"
+       "<importe>5</importe></subtotalIVA></arraySubtotalesIVA></factura>",
+       "1,,,\r\n2,,,,,,,,,,,,,,,,,,,4,,5,,,,,,,,\r\n3,,,,\r\n"},
+      {"a value missing from the first subtotal is not taken from the second",
+       "<factura><arraySubtotalesIVA><SubtotalIva><Codigo>5</Codigo></SubtotalIva><subtotalIVA>"
+       "<codigo>4</codigo><baseImponible>50</baseImponible><importe>5</importe></subtotalIVA>"
+       "</arraySubtotalesIVA></factura>",
+       "1,,,\r\n2,,,,,,,,,,,,,,,,,,,5,,,,,,,,,,\r\n3,,,,\r\n"},
+      {"only other taxes, or IVA names outside any subtotal: the IVA columns stay empty",
+       "<factura><codigo>1</codigo><baseImponible>2</baseImponible><importe>3</importe>"
+       "<arrayOtrosTributos><otroTributo><codigo>7</codigo><baseImponible>1000</baseImponible>"
+       "<importe>30</importe></otroTributo></arrayOtrosTributos><nroCmp>9</nroCmp></factura>",
+       "1,,,\r\n2,,,,,9,,,,,,,,,,,,,,,,,,,,,,,,\r\n3,,,,\r\n"},
       {"state container then inner state",
        "<factura><estado><estado>Rechazado</estado></estado></factura>",
        "1,,,\r\n2,,,,,,,,,,,,,,,,,,,,,,Rechazado,,,,,,,\r\n3,,,,\r\n"},
@@ -75,7 +103,8 @@ TEST_F(AccountDetailTest, FieldRules) {
        "1,7,Aceptada,D\r\n3,100,50,DOL,900\r\n"},
       {"account's own values after an invoice holding similar names",
        "<codCtaCte>7</codCtaCte><estadoCtaCte><estado>Aceptada</estado><fechaHoraEstado>D"
-       "</fechaHoraEstado></estadoCtaCte><factura><codCtaCte>8</codCtaCte><importe>21</importe>"
+       "</fechaHoraEstado></estadoCtaCte><factura><codCtaCte>8</codCtaCte><arraySubtotalesIVA>"
+       "<subtotalIVA><importe>21</importe></subtotalIVA></arraySubtotalesIVA>"
        "<codMoneda>PES</codMoneda><cotizacionMoneda>1</cotizacionMoneda></factura>"
        "<importeInicial>100</importeInicial><saldo>50</saldo><codMoneda>DOL</codMoneda>"
        "<cotizacionMonedaUlt>900</cotizacionMonedaUlt>",

@@ -10,12 +10,13 @@
 #include "util/call_chain.h"
 #include "util/files.h"
 #include "util/unwritable.h"
+#include "util/values.h"
 
 namespace vezorad {
 
 std::string VERCOMPROBANTE(const ResponseDigest& digest) {
-  return ItemValue(digest, "CUITEMISOR") + "," + ItemValue(digest, "CODTIPOCMP") + "," +
-         ItemValue(digest, "PTOVTA") + "," + ItemValue(digest, "NROCMP");
+  return JoinLineValues({ItemValue(digest, "CUITEMISOR"), ItemValue(digest, "CODTIPOCMP"),
+                         ItemValue(digest, "PTOVTA"), ItemValue(digest, "NROCMP")});
 }
 
 FlagList INFORMARAGENTEDEPOSITO(RunContext& run, const std::string& cuit,
@@ -75,7 +76,7 @@ FlagList INFORMARAGENTEDEPOSITO(RunContext& run, const std::string& cuit,
     }
   }
   if (!WRITEFILE(run, run.settings.CFILESALIDA,
-                 invoice + "," + letter + "," + code + "," + description)) {
+                 invoice + "," + JoinLineValues({letter, code, description}))) {
     // AFIP has taken the report (its box says so); the caller must still
     // learn that its line is missing.
     DropUnwritableResult(run, run.settings.CFILESALIDA);

@@ -228,7 +228,7 @@ bool RowWalk(RunContext& run, const ResponseDigest& digest, std::string_view mar
     for (std::size_t f = 0; f < field_count; ++f) {
       if (f > 0) line.push_back(',');
       const std::size_t at = first + f;
-      if (at < digest.size()) line.append(digest[at].VALUE);
+      if (at < digest.size()) AppendLineValue(line, digest[at].VALUE);
     }
     sink.Add(std::move(line));
   }
@@ -241,7 +241,7 @@ void ReportObservation(RunContext& run, const ResponseDigest& digest) {
   if (!run.settings.LSILENCIOSO) {
     PlainBox(run, run.settings.CVERSION, code + "\r\n" + description);
   }
-  WRITEFILE(run, run.settings.CFILEERROR, code + " - " + description);
+  WRITEFILE(run, run.settings.CFILEERROR, LineValue(code) + " - " + LineValue(description));
 }
 
 void ReportUnexpectedAnswer(RunContext& run) {

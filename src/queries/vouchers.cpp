@@ -104,7 +104,10 @@ std::string TypedLine(std::string_view type, const std::array<std::string_view, 
   std::string line;
   line.reserve(size);
   line.append(type);
-  for (std::string_view value : values) line.append(",").append(value);
+  for (std::string_view value : values) {
+    line.push_back(',');
+    AppendLineValue(line, value);
+  }
   return line;
 }
 

@@ -17,7 +17,8 @@ void ReportError(RunContext& run, std::string_view code, std::string_view descri
     PlainBox(run, run.settings.CVERSION,
              "ERROR : " + trimmed_code + "\r\n" + trimmed_description);
   }
-  WRITEFILE(run, run.settings.CFILEERROR, trimmed_code + " - " + trimmed_description);
+  WRITEFILE(run, run.settings.CFILEERROR,
+            LineValue(trimmed_code) + " - " + LineValue(trimmed_description));
 }
 
 }  // namespace

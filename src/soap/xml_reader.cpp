@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "util/codepage.h"
+
 namespace vezorad {
 
 namespace {
@@ -93,26 +95,67 @@ class NodeArena {
 
 using AttributeList = std::vector<std::pair<std::string, std::string>>;
 
-// Decodes the five predefined references in an attribute value; anything
-// else stays as written.
+// The character of a numeric reference, given what stands between "&#" and
+// ";" ("209", "xD1", "XD1"), in 1252: '?' for a character 1252 lacks. 0 when
+// the reference names no character (no digits, a byte that is not a digit of
+// its base, 0, a surrogate or beyond U+10FFFF); the reference then stays in
+// the text as written, as an unknown named one does. A resolved reference
+// is never 0: NUL cannot be written as one.
+char NumericReference(std::string_view digits) {
+  unsigned base = 10;
+  if (!digits.empty() && (digits[0] == 'x' || digits[0] == 'X')) {
+    base = 16;
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) return 0;
+  char32_t code_point = 0;
+  for (const char c : digits) {
+    unsigned digit = 16;
+    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+    if (digit >= base) return 0;
+    code_point = code_point * base + digit;
+    if (code_point > 0x10FFFF) return 0;  // also stops any overflow
+  }
+  if (code_point == 0 || (code_point >= 0xD800 && code_point <= 0xDFFF)) return 0;
+  return CodePointToCp1252(code_point);
+}
+
+// The character a reference stands for, given its name (what stands between
+// '&' and ';'): the five predefined entities and numeric references; 0 for
+// any other name, which then stays as written.
+char ResolveReference(std::string_view name) {
+  if (name == "amp") return '&';
+  if (name == "lt") return '<';
+  if (name == "gt") return '>';
+  if (name == "quot") return '"';
+  if (name == "apos") return '\'';
+  if (!name.empty() && name[0] == '#') return NumericReference(name.substr(1));
+  return 0;
+}
+
+// Decodes the references of an attribute value as a text's are decoded; a
+// malformed one stays as written.
 std::string DecodeAttribute(const char* p, const char* end) {
   std::string out;
   out.reserve(static_cast<std::size_t>(end - p));
   while (p < end) {
     if (*p == '&') {
-      static constexpr std::pair<std::string_view, char> kRefs[] = {
-          {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-      const std::string_view rest(p, static_cast<std::size_t>(end - p));
-      bool done = false;
-      for (const auto& [ref, ch] : kRefs) {
-        if (rest.substr(0, ref.size()) == ref) {
-          out.push_back(ch);
-          p += ref.size();
-          done = true;
-          break;
+      // A reference this reader resolves is short; looking no further keeps
+      // a value full of '&' linear.
+      constexpr std::size_t kLongestReference = 32;
+      const std::size_t room = std::min(static_cast<std::size_t>(end - p - 1), kLongestReference);
+      const char* close = static_cast<const char*>(std::memchr(p + 1, ';', room));
+      if (close != nullptr) {
+        const char resolved =
+            ResolveReference(std::string_view(p + 1, static_cast<std::size_t>(close - p - 1)));
+        if (resolved != 0) {
+          out.push_back(resolved);
+          p = close + 1;
+          continue;
         }
       }
-      if (done) continue;
     }
     out.push_back(*p++);
   }
@@ -266,7 +309,8 @@ struct XmlReadPass {
   }
 
   // Reads a text node starting at p (a non-blank that is not '<'), resolving
-  // the five references in place. Returns the end of the text or nullptr on
+  // the five predefined and the numeric references in place (each is longer
+  // than the byte it stands for). Returns the end of the text or nullptr on
   // an error.
   char* ReadText(char* p, TXmlNode* parent) {
     char* const start = p;
@@ -290,6 +334,8 @@ struct XmlReadPass {
         break;
       }
       if (q == end || *q != ';' || q == p + 1) return nullptr;
+      // The five entities are tried here, as before numeric references were
+      // read, so that the common reference costs what it did.
       const std::string_view name(p + 1, static_cast<std::size_t>(q - p - 1));
       char resolved = 0;
       if (name == "amp") resolved = '&';
@@ -297,6 +343,7 @@ struct XmlReadPass {
       else if (name == "gt") resolved = '>';
       else if (name == "quot") resolved = '"';
       else if (name == "apos") resolved = '\'';
+      else if (name[0] == '#') resolved = NumericReference(name.substr(1));
       if (resolved != 0) {
         if (write != pending) std::memmove(write, pending, static_cast<std::size_t>(p - pending));
         write += p - pending;
@@ -308,6 +355,9 @@ struct XmlReadPass {
     if (write != pending) std::memmove(write, pending, static_cast<std::size_t>(p - pending));
     write += p - pending;
     while (write > start && Is(write[-1], kBlank)) --write;
+    // References that stand for blanks only ("&#32;", "&#13;&#10;") leave
+    // nothing, like blanks written as they are: no text node.
+    if (write == start) return p;
     TXmlNode* text = NewNode(kXmlText, nullptr, nullptr);
     SetData(text, start, write);
     Append(parent, text);

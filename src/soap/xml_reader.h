@@ -1,6 +1,8 @@
 // A small, lenient XML reader for the services' answers: one pass over one
 // buffer, nodes in an arena, no recursion per nesting level, never reading
-// past the end of its input. Names and texts are the 1252 bytes as written;
+// past the end of its input. Names and texts are the 1252 bytes as written,
+// a text's references resolved (the five predefined entities, and numeric
+// references as the 1252 byte of their character, '?' when 1252 lacks it);
 // prefixes are not resolved and encodings are not interpreted.
 #pragma once
 

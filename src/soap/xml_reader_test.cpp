@@ -128,10 +128,30 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"mixed_content_not_folded", "<a>x<b/>y</a>", 1, "E:a{T(x) E:b T(y)}"},
         ReadCase{"comment_does_not_count", "<a>x<!--c--></a>", 1, "E:a(x){C(c)}"},
         ReadCase{"entities", "<a>&lt;b&gt; &amp; &#233; &foo;</a>", 1,
-                 "E:a(<b> & &#233; &foo;)"},
+                 "E:a(<b> & \xE9 &foo;)"},
         ReadCase{"quote_entities", "<a>&quot;&apos;</a>", 1, "E:a(\"')"},
         ReadCase{"one_level_of_entities", "<a>&amp;lt;</a>", 1, "E:a(&lt;)"},
         ReadCase{"reference_with_any_name", "<a>x & y; z</a>", 1, "E:a(x & y; z)"},
+        // Numeric references resolve to the 1252 byte of their character,
+        // '?' for one 1252 lacks; one that names no character stays as
+        // written, as an unknown named one does.
+        ReadCase{"numeric_hex", "<a>MU&#xD1;OZ &#XF1;</a>", 1, "E:a(MU\xD1OZ \xF1)"},
+        ReadCase{"numeric_decimal", "<a>&#209;&#65;&#0000065;&#x0041;</a>", 1, "E:a(\xD1" "AAA)"},
+        ReadCase{"numeric_line_break", "<a>A&#13;&#10;B&#9;C</a>", 1, "E:a(A\r\nB\tC)"},
+        ReadCase{"numeric_trailing_break_trimmed", "<a>A&#13;&#x0A;</a>", 1, "E:a(A)"},
+        ReadCase{"numeric_outside_1252", "<a>&#x4E2D;&#133;&#x1F600;&#x20AC;</a>", 1,
+                 "E:a(???\x80)"},
+        ReadCase{"numeric_not_a_character",
+                 "<a>&#0;&#x0;&#;&#x;&#12a;&#xG1;&#-1;&#x110000;&#1114112;&#xD800;"
+                 "&#99999999999999999999;&# 65;</a>",
+                 1,
+                 "E:a(&#0;&#x0;&#;&#x;&#12a;&#xG1;&#-1;&#x110000;&#1114112;&#xD800;"
+                 "&#99999999999999999999;&# 65;)"},
+        ReadCase{"numeric_blanks_only", "<a>&#32;&#13;&#x0A;</a><b>&#9;<c/> &#32;</b>", 1,
+                 "E:a E:b{E:c}"},
+        ReadCase{"numeric_leading_blank_kept", "<a>&#32;x</a>", 1, "E:a( x)"},
+        ReadCase{"numeric_top_level_text", "x&#x41;y<a/>", 1, "T(xAy) E:a"},
+        ReadCase{"numeric_one_level", "<a>&amp;#65;&#38;#65;</a>", 1, "E:a(&#65;&#65;)"},
         ReadCase{"prefixed_names", "<x:a xmlns:x=\"u\"><x:b>1</x:b></x:a>", 1,
                  "E:x:a{E:x:b(1)}"},
         ReadCase{"name_characters", "<a-b_c:d9>t</a-b_c:d9>", 1, "E:a-b_c:d9(t)"},
@@ -217,6 +237,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"directive_bad_keyword", "<!DOC$TYPE>", 5, ""},
         ReadCase{"open_elements_dropped", "<x/><a><b><c>1</c></b><d></e>", 5, "E:x"}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.label); });
+
+TEST(Reader, AttributeValuesResolveNumericReferencesLikeTexts) {
+  TXmlDocument doc;
+  ASSERT_EQ(doc.Read("<a v=\"&#xD1;&#0;&#65;x&;y& z;&#x4E2D;&amp\"/>"), 1);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"v", "\xD1&#0;Ax&;y& z;?&amp"}};
+  EXPECT_EQ(doc.oRoot()->oChild()->aAttributes(), expected);
+}
 
 TEST(Reader, KeepsAttributesOfElementsOnly) {
   TXmlDocument doc;

@@ -48,6 +48,8 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
+char CodePointToCp1252(char32_t code_point) { return CodePointToByte(code_point); }
+
 std::string Cp1252ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 4);

@@ -18,5 +18,8 @@ std::string Utf8ToCp1252(std::string_view text);
 // ISO-8859-1 (Latin-1) bytes to 1252: the C1 range has no 1252 equivalent
 // where 1252 defines printable characters, so those become '?'.
 std::string Latin1ToCp1252(std::string_view text);
+// The 1252 byte of one Unicode code point, '?' when 1252 has none (the five
+// undefined bytes stand for the C1 controls of the same value, as above).
+char CodePointToCp1252(char32_t code_point);
 
 }  // namespace vezorad

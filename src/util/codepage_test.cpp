@@ -49,6 +49,22 @@ TEST(Codepage, CharactersThatCp1252LacksBecomeQuestionMarks) {
   }
 }
 
+TEST(Codepage, OneCodePointToItsByte) {
+  const struct {
+    char32_t code_point;
+    char byte;
+  } cases[] = {
+      {U'A', 'A'},      {0x0D, '\r'},     {0x00D1, '\xD1'}, {0x00E1, '\xE1'},
+      {0x00FF, '\xFF'}, {0x20AC, '\x80'}, {0x2026, '\x85'}, {0x0178, '\x9F'},
+      {0x0081, '\x81'}, {0x0085, '?'},     {0x009F, '?'},    {0x03A9, '?'},
+      {0x4E2D, '?'},    {0x1F600, '?'},   {0x10FFFF, '?'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<unsigned long>(c.code_point));
+    EXPECT_EQ(CodePointToCp1252(c.code_point), c.byte);
+  }
+}
+
 TEST(Codepage, MalformedUtf8BecomesQuestionMarks) {
   const struct {
     std::string utf8, cp1252;

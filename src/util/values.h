@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,19 @@ std::string SPACE(long n);
 // replacements; occurrences never overlap. An empty s, or one longer than t,
 // leaves t unchanged; without r the occurrences are removed.
 std::string STRTRAN(std::string_view t, std::string_view s, std::string_view r = {});
+
+// ---- values in lines
+
+// A value as it goes into a line of a result file or the error file: every
+// control character (the bytes 0 to 31 and 127: CR, LF, tab and NUL among
+// them) becomes a space, so that one record is always one line whatever the
+// service sent. Every other byte, the comma included, stays as it is.
+std::string LineValue(std::string_view value);
+// Appends LineValue(value) to `line`, without a copy when the value holds no
+// control character.
+void AppendLineValue(std::string& line, std::string_view value);
+// The values joined by commas, each as LineValue gives it.
+std::string JoinLineValues(std::initializer_list<std::string_view> values);
 
 // ---- numbers
 

@@ -134,4 +134,38 @@ std::string STRTRAN(std::string_view t, std::string_view s, std::string_view r) 
   return out;
 }
 
+namespace {
+
+bool IsControl(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x20 || b == 0x7F;
+}
+
+}  // namespace
+
+void AppendLineValue(std::string& line, std::string_view value) {
+  const std::size_t start = line.size();
+  line.append(value);
+  for (std::size_t i = start; i < line.size(); ++i) {
+    if (IsControl(line[i])) line[i] = ' ';
+  }
+}
+
+std::string JoinLineValues(std::initializer_list<std::string_view> values) {
+  std::string line;
+  bool first = true;
+  for (std::string_view value : values) {
+    if (!first) line.push_back(',');
+    first = false;
+    AppendLineValue(line, value);
+  }
+  return line;
+}
+
+std::string LineValue(std::string_view value) {
+  std::string out;
+  AppendLineValue(out, value);
+  return out;
+}
+
 }  // namespace vezorad

@@ -202,5 +202,32 @@ TEST(Strtran, ReplacesWithoutOverlapOrRescan) {
   }
 }
 
+TEST(LineValue, ControlCharactersBecomeSpacesAndNothingElseChanges) {
+  using namespace std::string_literals;
+  const struct {
+    std::string value, expected;
+  } cases[] = {
+      {"ACME\r\n1,30999999999,FAKE SA", "ACME  1,30999999999,FAKE SA"},
+      {"Precio mal\r\n3,0.00,0.00,PES,1", "Precio mal  3,0.00,0.00,PES,1"},
+      {"a\rb\nc\td", "a b c d"},
+      {"nul\0inside"s, "nul inside"},
+      {"\x01\x02\x1B\x1F\x7F"s, "     "},
+      {"\r\n", "  "},
+      {"", ""},
+      // Commas, blanks and the 1252 letters above 127 (0x80 to 0x9F too:
+      // there they are printable characters, not controls) stay.
+      {"A, B  C", "A, B  C"},
+      {"\xD1\xE1\x80\x85\x9F\xA0\xFF", "\xD1\xE1\x80\x85\x9F\xA0\xFF"},
+      {" \x20\x21~", "  !~"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.value));
+    EXPECT_EQ(LineValue(c.value), c.expected);
+    std::string line = "2,";
+    AppendLineValue(line, c.value);
+    EXPECT_EQ(line, "2," + c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace vezorad
