@@ -293,7 +293,8 @@ void RunWrite(RunContext& run, const QueryCommon& common, const WriteOperation& 
   const std::string letter = OutcomeLetter(answer);
   if (letter == "X") WRITEFILE(run, run.settings.CFILEERROR, kUnexpectedAnswer);
   for (const WriteMessage& message : answer.messages) {
-    WRITEFILE(run, run.settings.CFILEERROR, message.code + " - " + message.description);
+    WRITEFILE(run, run.settings.CFILEERROR,
+              LineValue(message.code) + " - " + LineValue(message.description));
   }
   WriteResultLine(run, ResultLine(operation.code, write.id, answer, letter));
   const auto [code, description] = FirstMessage(answer, letter);

@@ -116,16 +116,9 @@ std::string ResultLine(std::string_view code, const AccountId& request_id,
   std::string account = known ? answer.account_code : std::string();
   if (account.empty() && request_id.by_code) account = request_id.account_code;
   const auto [first_code, first_description] = FirstMessage(answer, letter);
-  std::string line(code);
-  for (const std::string* value : std::initializer_list<const std::string*>{
-           &voucher.issuer_cuit, &voucher.voucher_type, &voucher.point_of_sale, &voucher.number,
-        &account}) {
-    line.append(",").append(*value);
-  }
-  line.append(",").append(letter);
-  line.append(",").append(first_code);
-  line.append(",").append(first_description);
-  return line;
+  // Every value on one line: a control character the service sent becomes a space.
+  return JoinLineValues({code, voucher.issuer_cuit, voucher.voucher_type, voucher.point_of_sale,
+                         voucher.number, account, letter, first_code, first_description});
 }
 
 }  // namespace vezorad
