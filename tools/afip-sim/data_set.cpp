@@ -289,7 +289,9 @@ Account DataSet::account(size_t inv) const {
   Account a;
   a.code = v.account_code;
   a.state = base_account_state(inv);
-  const Voucher base = ledger_ ? base_voucher(inv) : v;
+  // The account's own time is its invoice's as the data set gives it.
+  const bool invoice_changed = ledger_ && ledger_->voucher(represented_.cuit, inv).has_value();
+  const Voucher base = invoice_changed ? base_voucher(inv) : v;
   a.state_day = base.state_day;
   a.state_second = base.state_second;
   const auto changes = ledger_ ? ledger_->account(represented_.cuit, inv) : std::nullopt;

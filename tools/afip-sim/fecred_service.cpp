@@ -39,6 +39,11 @@ class PageCursors {
     if (starts_.size() >= 4096) starts_.clear();
     starts_[key] = start;
   }
+  // After a write: a state filter may now match other entries.
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    starts_.clear();
+  }
 
  private:
   mutable std::mutex mutex_;
@@ -1590,6 +1595,13 @@ HttpAnswer dummy(int64_t now_ms, Contract contract) {
   return a;
 }
 
+// The pages of the lists are counted again after a write: where a page
+// starts may have moved.
+HttpAnswer forget_pages(const Context& c, HttpAnswer answer) {
+  c.cursors->clear();
+  return answer;
+}
+
 bool is_write(const std::string& op) {
   return op == "aceptarFECred" || op == "rechazarFECred" || op == "informarCancelacionTotalFECred" ||
          op == "modificarOpcionTransferencia";
@@ -1794,11 +1806,11 @@ HttpAnswer FecredService::handle(std::string_view body, int64_t now_ms, std::str
     case 13: return remitos(c);
     case 14: return historial_comprobante(c);
     case 15: return historial_cta_cte(c);
-    case 16: return aceptar(c);
-    case 17: return rechazar(c);
-    case 18: return rechazar_nota(c);
-    case 19: return cancelacion_total(c);
-    case 20: return opcion_transferencia(c);
+    case 16: return forget_pages(c, aceptar(c));
+    case 17: return forget_pages(c, rechazar(c));
+    case 18: return forget_pages(c, rechazar_nota(c));
+    case 19: return forget_pages(c, cancelacion_total(c));
+    case 20: return forget_pages(c, opcion_transferencia(c));
     default: return contract == Contract::v1 ? facturas_informadas(c, data) : facturas_informadas_v2(c, data);
   }
 }

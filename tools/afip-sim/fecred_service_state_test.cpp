@@ -40,8 +40,8 @@ struct Service {
   FecredService service;
   Credentials cred;
   int64_t now = kNow;
-  explicit Service(Contract c, size_t size = 20, bool pending_notes = true)
-      : contract(c), service(issuer, FecredSettings{1, size, c, 100, false, pending_notes}) {
+  explicit Service(Contract c, size_t size = 20, bool pending_notes = true, size_t page_size = 100)
+      : contract(c), service(issuer, FecredSettings{1, size, c, page_size, false, pending_notes}) {
     cred = issuer.issue({"SERIALNUMBER=CUIT 20000000001, CN=x", kCuit, "wsfecred", "1", kNow - 1000, kNow + 36000000});
   }
   std::string envelope(const std::string& op, const std::string& body) const {
@@ -454,6 +454,22 @@ TEST(FecredServiceState, ServesEveryOperationOfEachContract) {
       EXPECT_NE(std::string::npos, body.find("<ns2:" + op + "Response ")) << body.substr(0, 400);
     }
   }
+}
+
+// A page asked for after a write holds what the list holds now, even when
+// the page before it was walked before the write.
+TEST(FecredServiceState, PagesAfterAWriteFollowTheNewState) {
+  const std::string pending =
+      "<rolCUITRepresentada>Receptor</rolCUITRepresentada><estadoCmp>Recepcionado</estadoCmp>";
+  Service walked(Contract::v2, 20, true, 2), fresh(Contract::v2, 20, true, 2);
+  walked.text("consultarComprobantes", pending + "<nroPagina>1</nroPagina>");
+  walked.text("consultarComprobantes", pending + "<nroPagina>2</nroPagina>");
+  for (Service* s : {&walked, &fresh}) {
+    EXPECT_EQ("A", values(s->text("rechazarFECred", code(1500001) + kMotive), "resultado"));
+  }
+  const std::string page = values(walked.text("consultarComprobantes", pending + "<nroPagina>2</nroPagina>"), "codCtaCte");
+  EXPECT_EQ(values(fresh.text("consultarComprobantes", pending + "<nroPagina>2</nroPagina>"), "codCtaCte"), page);
+  EXPECT_EQ("1500009 1500011", page);
 }
 
 }  // namespace
