@@ -24,6 +24,11 @@ DispatchTable MakeDispatchTable(const Queries& q) {
       {"I", ValueForm::kPositions9To14, q.INFORMARAGENTEDEPOSITO},
       {"CO", ValueForm::kNone, q.CONSULTARCOMITENTE},
       {"CF", ValueForm::kPositions9To15, q.CONSULTARFACTURASINFO},
+      {"HC", ValueForm::kPositions9To13, q.CONSULTARHISTORIALCTACTE},
+      {"HF", ValueForm::kPositions9To13, q.CONSULTARHISTORIALCBTE},
+      {"RM", ValueForm::kPositions9To13, q.OBTENERREMITOS},
+      {"OR", ValueForm::kPosition9, q.CONSULTAROBLIGADO},
+      {"ST", ValueForm::kNone, q.CONSULTARESTADO, /*needs_certificate=*/false},
   };
 }
 
@@ -52,6 +57,10 @@ std::vector<std::string> TakeValues(ValueForm form, const Positions& positions) 
       return Range(positions, 9, 14);
     case ValueForm::kPositions9To15:
       return Range(positions, 9, 15);
+    case ValueForm::kPosition9:
+      return Range(positions, 9, 9);
+    case ValueForm::kPositions9To13:
+      return Range(positions, 9, 13);
   }
   return {};
 }

@@ -35,6 +35,21 @@ Queries RealQueries() {
     CONSULTARFACTURASINFO(r, cuit, env, debug, v.at(0), v.at(1), v.at(2), v.at(3), v.at(4),
                           v.at(5), v.at(6));
   };
+  q.CONSULTARHISTORIALCTACTE = [](RunContext& r, S cuit, S env, bool debug, V v) {
+    CONSULTARHISTORIALCTACTE(r, cuit, env, debug, v);
+  };
+  q.CONSULTARHISTORIALCBTE = [](RunContext& r, S cuit, S env, bool debug, V v) {
+    CONSULTARHISTORIALCBTE(r, cuit, env, debug, v);
+  };
+  q.OBTENERREMITOS = [](RunContext& r, S cuit, S env, bool debug, V v) {
+    OBTENERREMITOS(r, cuit, env, debug, v);
+  };
+  q.CONSULTAROBLIGADO = [](RunContext& r, S cuit, S env, bool debug, V v) {
+    CONSULTAROBLIGADO(r, cuit, env, debug, v);
+  };
+  q.CONSULTARESTADO = [](RunContext& r, S cuit, S env, bool debug, V v) {
+    CONSULTARESTADO(r, cuit, env, debug, v);
+  };
   return q;
 }
 
