@@ -25,16 +25,16 @@ FlagList CONSULTARHISTORIALCTACTE(RunContext& run, const std::string& cuit,
   const QueryCommon common{cuit, environment, debug};
   BORRA(run, OutputPath(run, kResultFile));
 
-  std::string refusal;
-  const std::optional<AccountIdentification> id =
-      ParseAccountIdentification(positions, IdentifiedBy::kAccount, &refusal);
-  if (!id) {
-    ReportRefusal(run, refusal);
+  const Identification identification = IdentifyAccount(
+      IdentificationForm::kAccount, PositionValue(positions, 9), PositionValue(positions, 10),
+      PositionValue(positions, 11), PositionValue(positions, 12), PositionValue(positions, 13));
+  if (!identification.id) {
+    ReportRefusal(run, identification.problems);
     return {};
   }
   std::optional<Answer> answer =
       RunWsdlExchange(run, common, "consultarHistorialEstadosCtaCteRequest",
-                      IdentificationLines(*id, IdentifiedBy::kAccount));
+                      IdCtaCteLines(9, *identification.id));
   if (!answer) return {};
   ReadChildList(run, *answer,
                 {"arrayHistorialEstados", "estadoHistorico", kStateFields, kResultFile, {}});

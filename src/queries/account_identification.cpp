@@ -6,74 +6,122 @@
 #include "util/values.h"
 
 namespace vezorad {
-
 namespace {
 
-std::string Position(const std::vector<std::string>& values, std::size_t index) {
-  return index < values.size() ? ALLTRIM(values[index]) : std::string();
+bool AllDigits(std::string_view value) {
+  if (value.empty()) return false;
+  for (char c : value) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
 }
 
-std::string VoucherLines(const AccountIdentification& id, std::string_view element, int indent) {
-  std::string lines = EnvelopeLine(indent, "<" + std::string(element) + ">");
-  lines.append(ElementLine(indent + 3, "CUITEmisor", id.issuer_cuit));
-  lines.append(ElementLine(indent + 3, "codTipoCmp", id.voucher_type));
-  lines.append(ElementLine(indent + 3, "ptoVta", id.point_of_sale));
-  lines.append(ElementLine(indent + 3, "nroCmp", id.number));
-  lines.append(EnvelopeLine(indent, "</" + std::string(element) + ">"));
-  return lines;
+// Digits whose value lies in [low, high]; leading zeros allowed.
+bool DigitsInRange(std::string_view value, unsigned long long low, unsigned long long high) {
+  if (!AllDigits(value)) return false;
+  std::size_t first = value.find_first_not_of('0');
+  if (first == std::string_view::npos) return low == 0;
+  if (value.size() - first > 19) return false;
+  unsigned long long number = 0;
+  for (std::size_t i = first; i < value.size(); ++i) {
+    number = number * 10 + static_cast<unsigned long long>(value[i] - '0');
+  }
+  return number >= low && number <= high;
+}
+
+std::string Position(int position, std::string_view what) {
+  return "POSICION " + std::to_string(position) + ": " + std::string(what);
 }
 
 }  // namespace
 
-std::optional<AccountIdentification> ParseAccountIdentification(
-    const std::vector<std::string>& values, IdentifiedBy use, std::string* refusal) {
-  AccountIdentification id;
-  id.issuer_cuit = Position(values, 0);
-  id.voucher_type = Position(values, 1);
-  id.point_of_sale = Position(values, 2);
-  id.number = Position(values, 3);
-  id.account_code = Position(values, 4);
-  const std::array<const std::string*, 4> voucher = {&id.issuer_cuit, &id.voucher_type,
-                                                     &id.point_of_sale, &id.number};
-  std::string missing;
-  int given = 0;
-  for (std::size_t i = 0; i < voucher.size(); ++i) {
-    if (!voucher[i]->empty()) {
-      ++given;
-    } else {
-      if (!missing.empty()) missing.append(", ");
-      missing.append(std::to_string(9 + i));
-    }
-  }
-  const bool code_given = !id.account_code.empty();
-  std::string line;
-  if (use == IdentifiedBy::kVoucher && code_given) {
-    line = kIdentificationVoucherOnly;
-  } else if (given > 0 && code_given) {
-    line = kIdentificationBoth;
-  } else if (given == 0 && !code_given) {
-    line = kIdentificationMissing;
-  } else if (given > 0 && given < 4) {
-    line = std::string(given == 3 ? kIdentificationIncomplete : kIdentificationIncompleteMany) +
-           missing;
-  }
-  if (!line.empty()) {
-    if (refusal != nullptr) *refusal = std::move(line);
-    return std::nullopt;
-  }
-  id.by_account_code = code_given;
-  return id;
+bool IsCuitValue(std::string_view value) {
+  return value.size() == 11 && AllDigits(value) && value[0] != '0';
+}
+bool IsShortCode(std::string_view value) { return DigitsInRange(value, 0, 32767); }
+bool IsPointOfSale(std::string_view value) { return DigitsInRange(value, 1, 99999); }
+bool IsVoucherNumber(std::string_view value) { return DigitsInRange(value, 1, 99999999); }
+bool IsAccountCode(std::string_view value) {
+  return value.size() <= 18 && DigitsInRange(value, 1, 999999999999999999ULL);
 }
 
-std::string IdentificationLines(const AccountIdentification& id, IdentifiedBy use) {
-  if (use == IdentifiedBy::kVoucher) return VoucherLines(id, "idComprobante", 9);
-  std::string lines = EnvelopeLine(9, "<idCtaCte>");
-  if (id.by_account_code) {
-    lines.append(ElementLine(12, "codCtaCte", id.account_code));
-  } else {
-    lines.append(VoucherLines(id, "idFactura", 12));
+Identification IdentifyAccount(IdentificationForm form, std::string_view p9, std::string_view p10,
+                               std::string_view p11, std::string_view p12, std::string_view p13) {
+  const std::array<std::string, 4> voucher = {ALLTRIM(p9), ALLTRIM(p10), ALLTRIM(p11),
+                                              ALLTRIM(p12)};
+  const std::string code = ALLTRIM(p13);
+  bool any_voucher = false;
+  for (const std::string& v : voucher) any_voucher = any_voucher || !v.empty();
+
+  Identification out;
+  if (form == IdentificationForm::kVoucher && !code.empty()) {
+    out.problems.push_back(
+        "POSICION 13: NO CORRESPONDE A ESTA TRANSACCION, EL COMPROBANTE SE IDENTIFICA CON LAS "
+        "POSICIONES 9 A 12");
+    return out;
   }
-  lines.append(EnvelopeLine(9, "</idCtaCte>"));
+  if (any_voucher && !code.empty()) {
+    out.problems.push_back(
+        "POSICIONES 9 A 12 Y 13: DOS IDENTIFICACIONES, INDIQUE EL COMPROBANTE (9 A 12) O EL "
+        "CODIGO DE CUENTA (13)");
+    return out;
+  }
+  if (!any_voucher && code.empty()) {
+    out.problems.push_back(form == IdentificationForm::kVoucher
+                               ? "POSICIONES 9 A 12: FALTA IDENTIFICAR EL COMPROBANTE"
+                               : "POSICIONES 9 A 12 O 13: FALTA IDENTIFICAR LA CUENTA");
+    return out;
+  }
+
+  AccountId id;
+  if (!code.empty()) {
+    if (!IsAccountCode(code)) {
+      out.problems.push_back(Position(13, kBadAccountCode));
+      return out;
+    }
+    id.by_code = true;
+    id.account_code = code;
+    out.id = std::move(id);
+    return out;
+  }
+
+  using Check = bool (*)(std::string_view);
+  const std::array<Check, 4> checks = {IsCuitValue, IsShortCode, IsPointOfSale, IsVoucherNumber};
+  const std::array<std::string_view, 4> texts = {kBadCuit, kBadShort, kBadPointOfSale,
+                                                 kBadNumber};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const int position = 9 + static_cast<int>(i);
+    if (voucher[i].empty()) {
+      out.problems.push_back(Position(position, kMissingValue));
+    } else if (!checks[i](voucher[i])) {
+      out.problems.push_back(Position(position, texts[i]));
+    }
+  }
+  if (!out.problems.empty()) return out;
+  id.voucher = VoucherId{voucher[0], voucher[1], voucher[2], voucher[3]};
+  out.id = std::move(id);
+  return out;
+}
+
+std::string VoucherIdLines(int indent, std::string_view element, const VoucherId& voucher) {
+  std::string lines;
+  lines.append(EnvelopeLine(indent, "<" + std::string(element) + ">"));
+  lines.append(ElementLine(indent + 3, "CUITEmisor", voucher.issuer_cuit));
+  lines.append(ElementLine(indent + 3, "codTipoCmp", voucher.voucher_type));
+  lines.append(ElementLine(indent + 3, "ptoVta", voucher.point_of_sale));
+  lines.append(ElementLine(indent + 3, "nroCmp", voucher.number));
+  lines.append(EnvelopeLine(indent, "</" + std::string(element) + ">"));
+  return lines;
+}
+
+std::string IdCtaCteLines(int indent, const AccountId& id) {
+  std::string lines = EnvelopeLine(indent, "<idCtaCte>");
+  if (id.by_code) {
+    lines.append(ElementLine(indent + 3, "codCtaCte", id.account_code));
+  } else {
+    lines.append(VoucherIdLines(indent + 3, "idFactura", id.voucher));
+  }
+  lines.append(EnvelopeLine(indent, "</idCtaCte>"));
   return lines;
 }
 

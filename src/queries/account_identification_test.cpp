@@ -5,102 +5,124 @@
 namespace vezorad {
 namespace {
 
-const char kInvoiceLines[] =
-    "         <idCtaCte>\r\n"
-    "            <idFactura>\r\n"
-    "               <CUITEmisor>30222222223</CUITEmisor>\r\n"
-    "               <codTipoCmp>201</codTipoCmp>\r\n"
-    "               <ptoVta>5</ptoVta>\r\n"
-    "               <nroCmp>1198</nroCmp>\r\n"
-    "            </idFactura>\r\n"
-    "         </idCtaCte>\r\n";
-const char kCodeLines[] =
-    "         <idCtaCte>\r\n"
-    "            <codCtaCte>1500047</codCtaCte>\r\n"
-    "         </idCtaCte>\r\n";
-const char kVoucherLines[] =
-    "         <idComprobante>\r\n"
-    "            <CUITEmisor>30222222223</CUITEmisor>\r\n"
-    "            <codTipoCmp>203</codTipoCmp>\r\n"
-    "            <ptoVta>5</ptoVta>\r\n"
-    "            <nroCmp>77</nroCmp>\r\n"
-    "         </idComprobante>\r\n";
+using Form = IdentificationForm;
 
-TEST(AccountIdentification, AcceptedFormsGiveTheirRequestLines) {
-  struct Case {
-    const char* label;
-    std::vector<std::string> positions;  // 9 to 13
-    IdentifiedBy use;
-    std::string lines;
-  } cases[] = {
-      {"invoice for an account", {"30222222223", "201", "5", "1198", ""}, IdentifiedBy::kAccount,
-       kInvoiceLines},
-      {"account code alone", {"", "", "", "", "1500047"}, IdentifiedBy::kAccount, kCodeLines},
-      {"code with blank voucher positions", {" ", "", "\t", "", "1500047"},
-       IdentifiedBy::kAccount, kCodeLines},
-      {"positions after 12 missing", {"30222222223", "201", "5", "1198"}, IdentifiedBy::kAccount,
-       kInvoiceLines},
-      {"voucher", {"30222222223", "203", "5", "77", ""}, IdentifiedBy::kVoucher, kVoucherLines},
-      {"values escaped",
-       {"1&2", "<", ">", "4", ""},
-       IdentifiedBy::kVoucher,
+struct Good {
+  Form form;
+  const char* p9;
+  const char* p10;
+  const char* p11;
+  const char* p12;
+  const char* p13;
+  const char* lines;  // IdCtaCteLines at indent 9 (account) or VoucherIdLines (voucher)
+};
+
+TEST(AccountIdentificationTest, AcceptedFormsGiveTheirRequestLines) {
+  const Good cases[] = {
+      {Form::kAccount, "30222222223", "201", "5", "1175", "",
+       "         <idCtaCte>\r\n"
+       "            <idFactura>\r\n"
+       "               <CUITEmisor>30222222223</CUITEmisor>\r\n"
+       "               <codTipoCmp>201</codTipoCmp>\r\n"
+       "               <ptoVta>5</ptoVta>\r\n"
+       "               <nroCmp>1175</nroCmp>\r\n"
+       "            </idFactura>\r\n"
+       "         </idCtaCte>\r\n"},
+      {Form::kAccount, "", "", "", "", "7340112",
+       "         <idCtaCte>\r\n"
+       "            <codCtaCte>7340112</codCtaCte>\r\n"
+       "         </idCtaCte>\r\n"},
+      // Blanks only count as empty; values are trimmed.
+      {Form::kAccount, " ", "\t", "", " ", " 9 ",
+       "         <idCtaCte>\r\n"
+       "            <codCtaCte>9</codCtaCte>\r\n"
+       "         </idCtaCte>\r\n"},
+      // Limits of the WSDL's types.
+      {Form::kAccount, "99999999999", "32767", "99999", "99999999", "",
+       "         <idCtaCte>\r\n"
+       "            <idFactura>\r\n"
+       "               <CUITEmisor>99999999999</CUITEmisor>\r\n"
+       "               <codTipoCmp>32767</codTipoCmp>\r\n"
+       "               <ptoVta>99999</ptoVta>\r\n"
+       "               <nroCmp>99999999</nroCmp>\r\n"
+       "            </idFactura>\r\n"
+       "         </idCtaCte>\r\n"},
+      {Form::kVoucher, "30222222223", "203", "1", "1", "",
        "         <idComprobante>\r\n"
-       "            <CUITEmisor>1&amp;2</CUITEmisor>\r\n"
-       "            <codTipoCmp>&lt;</codTipoCmp>\r\n"
-       "            <ptoVta>&gt;</ptoVta>\r\n"
-       "            <nroCmp>4</nroCmp>\r\n"
+       "            <CUITEmisor>30222222223</CUITEmisor>\r\n"
+       "            <codTipoCmp>203</codTipoCmp>\r\n"
+       "            <ptoVta>1</ptoVta>\r\n"
+       "            <nroCmp>1</nroCmp>\r\n"
        "         </idComprobante>\r\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    std::string refusal = "untouched";
-    const std::optional<AccountIdentification> id =
-        ParseAccountIdentification(c.positions, c.use, &refusal);
-    ASSERT_TRUE(id.has_value());
-    EXPECT_EQ(refusal, "untouched");
-    EXPECT_EQ(IdentificationLines(*id, c.use), c.lines);
+  for (const Good& c : cases) {
+    SCOPED_TRACE(std::string(c.p9) + "," + c.p10 + "," + c.p11 + "," + c.p12 + "," + c.p13);
+    const Identification result = IdentifyAccount(c.form, c.p9, c.p10, c.p11, c.p12, c.p13);
+    ASSERT_TRUE(result.id.has_value());
+    EXPECT_TRUE(result.problems.empty());
+    const std::string lines = c.form == Form::kVoucher
+                                  ? VoucherIdLines(9, "idComprobante", result.id->voucher)
+                                  : IdCtaCteLines(9, *result.id);
+    EXPECT_EQ(lines, c.lines);
   }
 }
 
-TEST(AccountIdentification, NearMissesAreRefusedNamingThePositions) {
-  struct Case {
-    const char* label;
-    std::vector<std::string> positions;
-    IdentifiedBy use;
-    std::string refusal;
-  } cases[] = {
-      {"neither", {"", "", "", "", ""}, IdentifiedBy::kAccount,
-       "FALTA IDENTIFICAR LA CUENTA: POSICIONES 9 A 12 (COMPROBANTE) O POSICION 13 (CODIGO DE "
-       "CUENTA)"},
-      {"nothing at all", {}, IdentifiedBy::kVoucher,
-       "FALTA IDENTIFICAR LA CUENTA: POSICIONES 9 A 12 (COMPROBANTE) O POSICION 13 (CODIGO DE "
-       "CUENTA)"},
-      {"both", {"30222222223", "201", "5", "1198", "1500047"}, IdentifiedBy::kAccount,
-       "IDENTIFICACION DOBLE: POSICIONES 9 A 12 Y POSICION 13; INDIQUE SOLO UNA"},
-      {"one voucher position and the code", {"", "", "5", "", "1500047"},
-       IdentifiedBy::kAccount,
-       "IDENTIFICACION DOBLE: POSICIONES 9 A 12 Y POSICION 13; INDIQUE SOLO UNA"},
-      {"code for a voucher operation", {"", "", "", "", "1500047"}, IdentifiedBy::kVoucher,
-       "ESTA TRANSACCION IDENTIFICA UN COMPROBANTE: POSICIONES 9 A 12; LA POSICION 13 DEBE IR "
-       "VACIA"},
-      {"code beside a whole voucher for a voucher operation",
-       {"30222222223", "201", "5", "1198", "1"},
-       IdentifiedBy::kVoucher,
-       "ESTA TRANSACCION IDENTIFICA UN COMPROBANTE: POSICIONES 9 A 12; LA POSICION 13 DEBE IR "
-       "VACIA"},
-      {"one position missing", {"30222222223", "201", "", "1198", ""}, IdentifiedBy::kAccount,
-       "IDENTIFICACION INCOMPLETA: FALTA LA POSICION 11"},
-      {"two positions missing", {"30222222223", "", "5", "", ""}, IdentifiedBy::kVoucher,
-       "IDENTIFICACION INCOMPLETA: FALTAN LAS POSICIONES 10, 12"},
-      {"blank counts as missing", {"30222222223", "201", "5", "  "}, IdentifiedBy::kVoucher,
-       "IDENTIFICACION INCOMPLETA: FALTA LA POSICION 12"},
+struct Refused {
+  Form form;
+  const char* p9;
+  const char* p10;
+  const char* p11;
+  const char* p12;
+  const char* p13;
+  std::vector<std::string> problems;
+};
+
+TEST(AccountIdentificationTest, NearMissesAreRefusedNamingThePositions) {
+  const std::string both =
+      "POSICIONES 9 A 12 Y 13: DOS IDENTIFICACIONES, INDIQUE EL COMPROBANTE (9 A 12) O EL "
+      "CODIGO DE CUENTA (13)";
+  const Refused cases[] = {
+      {Form::kAccount, "", "", "", "", "", {"POSICIONES 9 A 12 O 13: FALTA IDENTIFICAR LA CUENTA"}},
+      {Form::kVoucher, "", "", "", "", "", {"POSICIONES 9 A 12: FALTA IDENTIFICAR EL COMPROBANTE"}},
+      {Form::kAccount, "30222222223", "201", "5", "1175", "7340112", {both}},
+      {Form::kAccount, "", "", "", "1175", "7340112", {both}},
+      {Form::kVoucher, "30222222223", "201", "5", "1175", "7340112",
+       {"POSICION 13: NO CORRESPONDE A ESTA TRANSACCION, EL COMPROBANTE SE IDENTIFICA CON LAS "
+        "POSICIONES 9 A 12"}},
+      {Form::kAccount, "30222222223", "", "5", "", "",
+       {"POSICION 10: FALTA EL VALOR", "POSICION 12: FALTA EL VALOR"}},
+      {Form::kAccount, "3022222222", "201", "5", "1175", "",
+       {"POSICION 9: CUIT INVALIDO, DEBE TENER 11 DIGITOS"}},
+      {Form::kAccount, "302222222234", "201", "5", "1175", "",
+       {"POSICION 9: CUIT INVALIDO, DEBE TENER 11 DIGITOS"}},
+      {Form::kAccount, "3022222222A", "201", "5", "1175", "",
+       {"POSICION 9: CUIT INVALIDO, DEBE TENER 11 DIGITOS"}},
+      {Form::kAccount, "30222222223", "32768", "0", "100000000", "",
+       {"POSICION 10: DEBE SER UN NUMERO ENTERO DE 0 A 32767",
+        "POSICION 11: DEBE SER UN NUMERO DE 1 A 99999",
+        "POSICION 12: DEBE SER UN NUMERO DE 1 A 99999999"}},
+      {Form::kAccount, "30222222223", "-201", "100000", "1.5", "",
+       {"POSICION 10: DEBE SER UN NUMERO ENTERO DE 0 A 32767",
+        "POSICION 11: DEBE SER UN NUMERO DE 1 A 99999",
+        "POSICION 12: DEBE SER UN NUMERO DE 1 A 99999999"}},
+      {Form::kAccount, "", "", "", "", "12A", {"POSICION 13: DEBE SER UN NUMERO ENTERO DE HASTA 18 DIGITOS"}},
+      {Form::kAccount, "", "", "", "", "0", {"POSICION 13: DEBE SER UN NUMERO ENTERO DE HASTA 18 DIGITOS"}},
+      {Form::kAccount, "", "", "", "", "1234567890123456789",
+       {"POSICION 13: DEBE SER UN NUMERO ENTERO DE HASTA 18 DIGITOS"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    std::string refusal;
-    EXPECT_FALSE(ParseAccountIdentification(c.positions, c.use, &refusal).has_value());
-    EXPECT_EQ(refusal, c.refusal);
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(std::string(c.p9) + "," + c.p10 + "," + c.p11 + "," + c.p12 + "," + c.p13);
+    const Identification result = IdentifyAccount(c.form, c.p9, c.p10, c.p11, c.p12, c.p13);
+    EXPECT_FALSE(result.id.has_value());
+    EXPECT_EQ(result.problems, c.problems);
   }
+}
+
+TEST(AccountIdentificationTest, ValuesAreEscapedInTheRequestLines) {
+  AccountId id;
+  id.by_code = true;
+  id.account_code = "1<2";
+  EXPECT_EQ(IdCtaCteLines(0, id), "<idCtaCte>\r\n   <codCtaCte>1&lt;2</codCtaCte>\r\n</idCtaCte>\r\n");
 }
 
 }  // namespace

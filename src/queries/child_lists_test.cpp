@@ -211,18 +211,19 @@ TEST_F(ChildListsTest, AWrongIdentificationStopsBeforeAnyRequest) {
   struct Case {
     const ListQuery& query;
     std::vector<std::string> positions;
-    std::string line;
+    std::vector<std::string> lines;
   } cases[] = {
-      {kHc, {"", "", "", "", ""},
-       "FALTA IDENTIFICAR LA CUENTA: POSICIONES 9 A 12 (COMPROBANTE) O POSICION 13 (CODIGO DE "
-       "CUENTA)"},
-      {kHc, {"30222222223", "201", "5", "1198", "7"},
-       "IDENTIFICACION DOBLE: POSICIONES 9 A 12 Y POSICION 13; INDIQUE SOLO UNA"},
-      {kHf, {"", "", "", "", "7"},
-       "ESTA TRANSACCION IDENTIFICA UN COMPROBANTE: POSICIONES 9 A 12; LA POSICION 13 DEBE IR "
-       "VACIA"},
-      {kRm, {"30222222223", "", "5", "1198", ""},
-       "IDENTIFICACION INCOMPLETA: FALTA LA POSICION 10"},
+      {kHc, {"", "", "", "", ""}, {"POSICIONES 9 A 12 O 13: FALTA IDENTIFICAR LA CUENTA"}},
+      {kHc,
+       {"30222222223", "201", "5", "1198", "7"},
+       {"POSICIONES 9 A 12 Y 13: DOS IDENTIFICACIONES, INDIQUE EL COMPROBANTE (9 A 12) O EL "
+        "CODIGO DE CUENTA (13)"}},
+      {kHf,
+       {"", "", "", "", "7"},
+       {"POSICION 13: NO CORRESPONDE A ESTA TRANSACCION, EL COMPROBANTE SE IDENTIFICA CON LAS "
+        "POSICIONES 9 A 12"}},
+      {kRm, {"30222222223", "", "5", "", ""},
+       {"POSICION 10: FALTA EL VALOR", "POSICION 12: FALTA EL VALOR"}},
   };
   for (bool silent : {false, true}) {
     for (const Case& c : cases) {
@@ -235,9 +236,15 @@ TEST_F(ChildListsTest, AWrongIdentificationStopsBeforeAnyRequest) {
       EXPECT_TRUE(fake.system.posts.empty());
       EXPECT_EQ(File(RequestCopy()), "<absent>");
       EXPECT_EQ(File(OutPath(c.query.file)), "<absent>");
-      EXPECT_EQ(ErrorFile(), c.line + "\r\n");
+      std::string file;
+      std::string box;
+      for (const std::string& line : c.lines) {
+        file += line + "\r\n";
+        box += (box.empty() ? "" : "\r\n") + line;
+      }
+      EXPECT_EQ(ErrorFile(), file);
       EXPECT_EQ(Boxes(), silent ? std::vector<std::string>{}
-                                : std::vector<std::string>{"warning|VEZORAD 1.2|" + c.line});
+                                : std::vector<std::string>{"warning|VEZORAD 1.2|" + box});
     }
   }
 }

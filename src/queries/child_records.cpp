@@ -89,9 +89,21 @@ void ReadChildList(RunContext& run, const Answer& answer, const ChildList& list)
   ReportUnexpectedAnswer(run);
 }
 
-void ReportRefusal(RunContext& run, std::string_view line) {
-  if (!run.settings.LSILENCIOSO) WarningBox(run, run.settings.CVERSION, std::string(line));
-  WRITEFILE(run, run.settings.CFILEERROR, std::string(line));
+void ReportRefusal(RunContext& run, const std::vector<std::string>& lines) {
+  if (!run.settings.LSILENCIOSO) {
+    std::string text;
+    for (const std::string& line : lines) {
+      if (!text.empty()) text.append("\r\n");
+      text.append(line);
+    }
+    WarningBox(run, run.settings.CVERSION, text);
+  }
+  for (const std::string& line : lines) WRITEFILE(run, run.settings.CFILEERROR, line);
+}
+
+std::string_view PositionValue(const std::vector<std::string>& positions, int position) {
+  const std::size_t index = static_cast<std::size_t>(position - 9);
+  return index < positions.size() ? std::string_view(positions[index]) : std::string_view();
 }
 
 }  // namespace vezorad

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "queries/operation.h"
 #include "soap/xml_reader.h"
@@ -56,8 +57,12 @@ struct ChildList {
 // unexpected answer reported.
 void ReadChildList(RunContext& run, const Answer& answer, const ChildList& list);
 
-// A run refused before any request: a warning box with `line` unless silent,
-// and `line` in the error file.
-void ReportRefusal(RunContext& run, std::string_view line);
+// A run refused before any request: unless silent, one warning box with
+// every line (CR LF between them); each line in the error file.
+void ReportRefusal(RunContext& run, const std::vector<std::string>& lines);
+
+// Command-line position `position` (9 on) of `positions`, which starts at
+// position 9; empty when the list is shorter.
+std::string_view PositionValue(const std::vector<std::string>& positions, int position);
 
 }  // namespace vezorad

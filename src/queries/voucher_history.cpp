@@ -25,16 +25,16 @@ FlagList CONSULTARHISTORIALCBTE(RunContext& run, const std::string& cuit,
   const QueryCommon common{cuit, environment, debug};
   BORRA(run, OutputPath(run, kResultFile));
 
-  std::string refusal;
-  const std::optional<AccountIdentification> id =
-      ParseAccountIdentification(positions, IdentifiedBy::kVoucher, &refusal);
-  if (!id) {
-    ReportRefusal(run, refusal);
+  const Identification identification = IdentifyAccount(
+      IdentificationForm::kVoucher, PositionValue(positions, 9), PositionValue(positions, 10),
+      PositionValue(positions, 11), PositionValue(positions, 12), PositionValue(positions, 13));
+  if (!identification.id) {
+    ReportRefusal(run, identification.problems);
     return {};
   }
   std::optional<Answer> answer =
       RunWsdlExchange(run, common, "consultarHistorialEstadosComprobanteRequest",
-                      IdentificationLines(*id, IdentifiedBy::kVoucher));
+                      VoucherIdLines(9, "idComprobante", identification.id->voucher));
   if (!answer) return {};
   ReadChildList(run, *answer,
                 {"arrayHistorialEstados", "estadoHistorico", kStateFields, kResultFile, {}});
