@@ -128,6 +128,43 @@ DataSet::DataSet(uint64_t seed, size_t size, std::string represented_cuit)
 bool DataSet::is_invoice(size_t index) const { return index < size_ && !kSlots[index % 10].note; }
 
 Voucher DataSet::voucher(size_t i) const {
+  Voucher v = base_voucher(i);
+  const auto changes = ledger_ ? ledger_->voucher(represented_.cuit, i) : std::nullopt;
+  if (!changes) return v;
+  if (!changes->history.empty()) {
+    const LedgerEntry& last = changes->history.back();
+    v.state = last.state;
+    day_and_second(last.at_ms, v.state_day, v.state_second);
+    if (last.state == "Rechazado") {
+      v.acceptance_type.reset();
+      Day d;
+      day_and_second(last.at_ms, d, v.acceptance_second);
+      v.acceptance_day = d;
+    }
+  }
+  if (changes->expressly_accepted) {
+    for (const LedgerEntry& e : changes->history) {
+      if (e.state != "Aceptado") continue;
+      Day d;
+      day_and_second(e.at_ms, d, v.acceptance_second);
+      v.acceptance_day = d;
+      v.acceptance_type = "Expresa";
+    }
+  }
+  if (!changes->reasons.empty()) {
+    v.reject = RejectReason{changes->reasons[0].code, changes->reasons[0].description,
+                            changes->reasons[0].justification};
+    v.more_reasons.clear();
+    for (size_t k = 1; k < changes->reasons.size(); ++k) {
+      const LedgerReason& r = changes->reasons[k];
+      v.more_reasons.push_back({r.code, r.description, r.justification});
+    }
+  }
+  if (!changes->transfer_option.empty() && !v.is_note) v.transfer_option = changes->transfer_option;
+  return v;
+}
+
+Voucher DataSet::base_voucher(size_t i) const {
   const Slot& slot = kSlots[i % 10];
   Voucher v;
   v.index = i;
@@ -232,16 +269,34 @@ Voucher DataSet::voucher(size_t i) const {
     v.agent_received = (h >> 52) % 3 != 0;
     v.agent_accepted = v.agent_received && (h >> 56) % 2 == 0;
   }
+  if (pending_notes_ && (i % 10 == 6 || i % 10 == 7)) {
+    v.state = "Recepcionado";
+    v.reject.reset();
+    v.acceptance_type.reset();
+    v.acceptance_day.reset();
+    v.acceptance_second = 0;
+  }
   return v;
+}
+
+std::string DataSet::base_account_state(size_t inv) const {
+  if (pending_notes_ && inv % 10 == 6) return "Modificable";
+  return kSlots[inv % 10].account_state;
 }
 
 Account DataSet::account(size_t inv) const {
   const Voucher v = voucher(inv);
   Account a;
   a.code = v.account_code;
-  a.state = kSlots[inv % 10].account_state;
-  a.state_day = v.state_day;
-  a.state_second = v.state_second;
+  a.state = base_account_state(inv);
+  const Voucher base = ledger_ ? base_voucher(inv) : v;
+  a.state_day = base.state_day;
+  a.state_second = base.state_second;
+  const auto changes = ledger_ ? ledger_->account(represented_.cuit, inv) : std::nullopt;
+  if (changes && !changes->history.empty()) {
+    a.state = changes->history.back().state;
+    day_and_second(changes->history.back().at_ms, a.state_day, a.state_second);
+  }
   a.invoice = v.id;
   a.total_cents = v.total_cents;
   a.currency = v.currency;
@@ -250,7 +305,9 @@ Account DataSet::account(size_t inv) const {
   a.transfer_option = v.transfer_option;
   for (size_t n : notes_of(inv)) {
     const Voucher note = voucher(n);
-    if (note.state != "Aceptado") continue;
+    // A note counts until it is rejected: rejecting it takes it out of the
+    // balance.
+    if (note.state == "Rechazado") continue;
     const bool credit = note.id.type % 5 == 3;  // 203, 208, 213
     a.notes_total_cents += credit ? -note.total_cents : note.total_cents;
   }
@@ -259,7 +316,102 @@ Account DataSet::account(size_t inv) const {
     a.retention_cents = a.balance_cents * 2 / 100;
     a.accepted_balance_cents = a.balance_cents - a.retention_cents;
   }
+  if (changes) {
+    if (!changes->transfer_option.empty()) a.transfer_option = changes->transfer_option;
+    if (changes->accepted_balance) {
+      a.recorded = true;
+      a.accepted_balance_cents = parse_cents(*changes->accepted_balance);
+      a.retention_cents = changes->retentions_total ? parse_cents(*changes->retentions_total).value_or(0) : 0;
+      if (changes->embargo) a.embargo_cents = parse_cents(*changes->embargo);
+      a.retentions = changes->retentions;
+      a.adjustments = changes->adjustments;
+    }
+    if (changes->cancelled) {
+      a.recorded = true;
+      a.cancelled_cents = parse_cents(*changes->cancelled);
+    }
+    if (!changes->cancellation_forms.empty()) a.recorded = true;
+    a.cancellation_forms = changes->cancellation_forms;
+  }
   return a;
+}
+
+std::vector<HistoryEntry> DataSet::voucher_history(size_t i) const {
+  const Voucher v = base_voucher(i);
+  std::vector<HistoryEntry> h;
+  h.push_back({"PendienteRecepcion", v.issued, 10 * 3600 + static_cast<int>(i % 3600)});
+  // The current state's entry carries the voucher's own fechaHoraEstado.
+  if (v.state == "Recepcionado") h.push_back({"Recepcionado", v.state_day, v.state_second});
+  else h.push_back({"Recepcionado", v.available, 0});
+  if (v.state == "InformadaAgDpto") {
+    h.push_back({"Aceptado", v.state_day, v.state_second / 2});
+    h.push_back({"InformadaAgDpto", v.state_day, v.state_second});
+  } else if (v.state != "Recepcionado") {
+    h.push_back({v.state, v.state_day, v.state_second});
+  }
+  if (const auto changes = ledger_ ? ledger_->voucher(represented_.cuit, i) : std::nullopt) {
+    for (const LedgerEntry& e : changes->history) {
+      HistoryEntry entry{e.state, {}, 0};
+      day_and_second(e.at_ms, entry.day, entry.second);
+      h.push_back(entry);
+    }
+  }
+  return h;
+}
+
+std::vector<HistoryEntry> DataSet::account_history(size_t inv) const {
+  const Voucher v = base_voucher(inv);
+  const std::string state = base_account_state(inv);
+  std::vector<HistoryEntry> h;
+  if (state == "Modificable") h.push_back({"Modificable", v.state_day, v.state_second});
+  else h.push_back({"Modificable", v.available, 0});
+  if (state == "InformadaAgDpto" || state == "CanceladaTotal") {
+    h.push_back({"Aceptada", v.state_day, v.state_second / 2});
+    h.push_back({state, v.state_day, v.state_second});
+  } else if (state != "Modificable") {
+    h.push_back({state, v.state_day, v.state_second});
+  }
+  if (const auto changes = ledger_ ? ledger_->account(represented_.cuit, inv) : std::nullopt) {
+    for (const LedgerEntry& e : changes->history) {
+      HistoryEntry entry{e.state, {}, 0};
+      day_and_second(e.at_ms, entry.day, entry.second);
+      h.push_back(entry);
+    }
+  }
+  return h;
+}
+
+std::optional<int64_t> parse_cents(const std::string& text) {
+  size_t k = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) k = 1;
+  int64_t whole = 0, fraction = 0;
+  size_t int_digits = 0, fraction_digits = 0;
+  for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k, ++int_digits) {
+    if (int_digits >= 15) return std::nullopt;
+    whole = whole * 10 + (text[k] - '0');
+  }
+  if (k < text.size() && text[k] == '.') {
+    for (++k; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k, ++fraction_digits) {
+      if (fraction_digits >= 2) {
+        if (text[k] != '0') return std::nullopt;
+        continue;
+      }
+      fraction = fraction * 10 + (text[k] - '0');
+    }
+  }
+  if (k != text.size() || int_digits + fraction_digits == 0) return std::nullopt;
+  if (fraction_digits == 1) fraction *= 10;
+  const int64_t cents = whole * 100 + fraction;
+  return negative ? -cents : cents;
+}
+
+void day_and_second(int64_t epoch_ms, Day& day, int& second) {
+  const int64_t local = (epoch_ms >= 0 ? epoch_ms / 1000 : (epoch_ms - 999) / 1000) + kServiceOffsetSeconds;
+  int64_t d = local / 86400;
+  if (local % 86400 < 0) --d;
+  day = Day{d};
+  second = static_cast<int>(local - d * 86400);
 }
 
 std::vector<size_t> DataSet::notes_of(size_t inv) const {

@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "account_ledger.h"
 #include "sim_time.h"
 
 namespace afipsim {
@@ -112,6 +113,7 @@ struct Voucher {
   std::optional<Day> acceptance_day;
   int acceptance_second = 0;
   std::optional<RejectReason> reject;
+  std::vector<RejectReason> more_reasons;  // a rejection's further motives, after `reject`
   // Report to the depositary agent (state InformadaAgDpto only).
   std::optional<Day> informed_day;
   std::string payment_id, payment_cbu;
@@ -135,6 +137,21 @@ struct Account {
   std::string rate;  // the last exchange rate
   size_t invoice_index = 0;
   std::string transfer_option;  // the invoice's opcionTransferencia
+  // What an acceptance or a total cancellation recorded (recorded is true
+  // once one of them has been answered): the lists and the figures the
+  // account detail shows instead of the data set's own.
+  bool recorded = false;
+  std::optional<int64_t> cancelled_cents, embargo_cents;
+  std::vector<std::pair<std::string, std::string>> cancellation_forms;  // codigo, descripcion
+  std::vector<LedgerRetention> retentions;
+  std::vector<std::pair<std::string, std::string>> adjustments;  // codigo, importe
+};
+
+// One entry of a voucher's or an account's state history.
+struct HistoryEntry {
+  std::string state;
+  Day day;
+  int second = 0;
 };
 
 // True for the vouchers of the block with the richer shapes (see above).
@@ -157,6 +174,18 @@ class DataSet {
   std::vector<size_t> notes_of(size_t invoice_index) const;
   // The voucher with exactly this identification, if any.
   std::optional<size_t> find(const VoucherId& id) const;
+  // Every state a voucher, or an invoice's account, has been in, oldest
+  // first; the last entry is its current state.
+  std::vector<HistoryEntry> voucher_history(size_t index) const;
+  std::vector<HistoryEntry> account_history(size_t invoice_index) const;
+
+  // Applies the changes of the write operations to every voucher and
+  // account computed from now on (the ledger must outlive this data set).
+  void use_ledger(const AccountLedger* ledger) { ledger_ = ledger; }
+  // The invoices at position 6 of every block stay received and Modificable,
+  // and their debit notes (position 7) wait for the receiver's decision
+  // (Recepcionado) instead of being rejected: notes to accept or reject.
+  void set_pending_notes(bool on) { pending_notes_ = on; }
   // The represented company's depositary accounts (empty for size 0).
   const std::vector<ComitenteAccount>& comitente_accounts() const { return comitente_; }
   // The same accounts as the current contract names them (empty for size 0).
@@ -169,6 +198,11 @@ class DataSet {
   std::vector<Company> pool_;
   std::vector<ComitenteAccount> comitente_;
   std::vector<AgentAccount> agent_;
+  const AccountLedger* ledger_ = nullptr;
+  bool pending_notes_ = false;
+
+  Voucher base_voucher(size_t index) const;
+  std::string base_account_state(size_t invoice_index) const;
 };
 
 // A CUIT check digit for ten leading digits, or -1 when none exists.
@@ -177,5 +211,10 @@ bool is_valid_cuit(const std::string& cuit);
 
 // "6250000.00" for 625000000 cents; a minus sign for negative amounts.
 std::string format_amount(int64_t cents);
+// Cents of an amount as xsd:decimal writes it ("12", "-3.5", "1234.56");
+// nullopt for anything else, or more than two decimals.
+std::optional<int64_t> parse_cents(const std::string& text);
+// The day and the second of that day, in the services' zone, of an instant.
+void day_and_second(int64_t epoch_ms, Day& day, int& second);
 
 }  // namespace afipsim

@@ -204,5 +204,109 @@ TEST(DataSet, InvoicesCarryATransferOptionAndNotesNone) {
   }
 }
 
+// With pending notes only the sixth and seventh voucher of each block
+// change: the invoice stays received and Modificable, its debit note waits
+// (Recepcionado) and counts in the account's balance.
+TEST(DataSet, PendingNotesWaitForTheReceiver) {
+  const DataSet plain(1, 30, "20000000001");
+  DataSet pending(1, 30, "20000000001");
+  pending.set_pending_notes(true);
+  for (size_t i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    const Voucher a = plain.voucher(i), b = pending.voucher(i);
+    if (i % 10 == 6 || i % 10 == 7) {
+      EXPECT_EQ("Recepcionado", b.state);
+      EXPECT_FALSE(b.reject.has_value());
+      EXPECT_FALSE(b.acceptance_day.has_value());
+      EXPECT_FALSE(b.represented_is_issuer);
+    } else {
+      EXPECT_EQ(a.state, b.state);
+    }
+    if (!plain.is_invoice(i)) continue;
+    const Account x = plain.account(i), y = pending.account(i);
+    if (i % 10 == 6) {
+      EXPECT_EQ("Modificable", y.state);
+      EXPECT_EQ(y.total_cents + pending.voucher(i + 1).total_cents, y.balance_cents);  // a debit note adds
+    } else {
+      EXPECT_EQ(x.state, y.state);
+      EXPECT_EQ(x.balance_cents, y.balance_cents);
+    }
+  }
+}
+
+// Every history starts where the voucher or the account began and ends in
+// its current state at its own fechaHoraEstado, times never going back.
+TEST(DataSet, HistoriesEndInTheCurrentState) {
+  for (bool pending_notes : {false, true}) {
+    DataSet d(3, 40, "20000000001");
+    d.set_pending_notes(pending_notes);
+    for (size_t i = 0; i < 40; ++i) {
+      SCOPED_TRACE(i);
+      auto check = [](const std::vector<HistoryEntry>& h, const std::string& state, Day day, int second) {
+        ASSERT_FALSE(h.empty());
+        EXPECT_EQ(state, h.back().state);
+        EXPECT_EQ(day, h.back().day);
+        EXPECT_EQ(second, h.back().second);
+        for (size_t k = 1; k < h.size(); ++k) {
+          EXPECT_LE(h[k - 1].day.number * 86400 + h[k - 1].second, h[k].day.number * 86400 + h[k].second);
+        }
+      };
+      const Voucher v = d.voucher(i);
+      const auto vh = d.voucher_history(i);
+      EXPECT_EQ("PendienteRecepcion", vh.front().state);
+      check(vh, v.state, v.state_day, v.state_second);
+      if (!d.is_invoice(i)) continue;
+      const Account a = d.account(i);
+      const auto ah = d.account_history(i);
+      EXPECT_EQ("Modificable", ah.front().state);
+      check(ah, a.state, a.state_day, a.state_second);
+    }
+  }
+}
+
+// A change in the ledger shows in the voucher, the account and both
+// histories of the represented company only.
+TEST(DataSet, LedgerChangesShowForTheirCompany) {
+  AccountLedger ledger;
+  DataSet d(1, 10, "20000000001");
+  d.use_ledger(&ledger);
+  DataSet other(1, 10, "20111111112");
+  other.use_ledger(&ledger);
+  const int64_t at = 1716299920118LL;  // 2024-05-21T10:58:40.118-03:00
+  VoucherChanges v;
+  v.history.push_back({"Aceptado", at});
+  v.expressly_accepted = true;
+  ledger.store("20000000001", 1, v);
+  AccountChanges a;
+  a.history.push_back({"Aceptada", at});
+  a.accepted_balance = "100.50";
+  a.embargo = "1.5";
+  ledger.store_account("20000000001", 1, a);
+
+  EXPECT_EQ("Aceptado", d.voucher(1).state);
+  EXPECT_EQ("Expresa", d.voucher(1).acceptance_type.value_or(""));
+  EXPECT_EQ("2024-05-21T10:58:40.000-03:00", format_day_time(d.voucher(1).state_day, d.voucher(1).state_second));
+  EXPECT_EQ("Aceptada", d.account(1).state);
+  EXPECT_EQ(10050, d.account(1).accepted_balance_cents.value_or(0));
+  EXPECT_EQ(150, d.account(1).embargo_cents.value_or(0));
+  EXPECT_EQ("Aceptada", d.account_history(1).back().state);
+  EXPECT_EQ("Aceptado", d.voucher_history(1).back().state);
+  EXPECT_EQ("Recepcionado", other.voucher(1).state);
+  EXPECT_EQ("Modificable", other.account(1).state);
+}
+
+TEST(DataSet, ReadsAmountsToCents) {
+  struct Case {
+    const char* text;
+    std::optional<int64_t> cents;
+  };
+  for (const Case& c : {Case{"12", 1200}, Case{"-3.5", -350}, Case{"1234.56", 123456}, Case{"+0.01", 1},
+                        Case{"1.500", 150}, Case{"1.234", std::nullopt}, Case{"", std::nullopt},
+                        Case{"1,5", std::nullopt}, Case{".", std::nullopt}, Case{"-", std::nullopt}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.cents, parse_cents(c.text));
+  }
+}
+
 }  // namespace
 }  // namespace afipsim

@@ -16,6 +16,11 @@
 //               and half its body, then the connection is closed
 //   truncate    a complete HTTP answer whose body is the first half of the
 //               normal answer (well-formed HTTP, cut XML)
+//   apply-then-drop
+//               the request is served normally (a write changes the
+//               account), then the status line and headers of its answer are
+//               sent and the connection is closed before any byte of the body:
+//               the client cannot know whether the write took place
 //   file=PATH   the bytes of PATH (read at answer time) as the body;
 //               status=NNN and content-type=TYPE (or content-type=none for no
 //               header) adjust it; defaults 200 and text/xml;charset=utf-8
@@ -37,7 +42,7 @@
 namespace afipsim {
 
 enum class Service { wsaa, wsfecred };
-enum class FaultKind { none, empty, html, soap500, masked, slow, close, truncate, file };
+enum class FaultKind { none, empty, html, soap500, masked, slow, close, truncate, file, apply_then_drop };
 enum class Target { any, wsaa, wsfecred };
 
 struct FaultAction {

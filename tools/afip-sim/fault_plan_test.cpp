@@ -19,7 +19,8 @@ TEST(FaultPlan, ParsesModes) {
                         {"500", FaultKind::soap500, "fault=500"},      {"masked", FaultKind::masked, "fault=masked"},
                         {"slow:5", FaultKind::slow, "fault=slow:5"},   {"close", FaultKind::close, "fault=close"},
                         {"truncate", FaultKind::truncate, "fault=truncate"}, {"none", FaultKind::none, "normal"},
-                        {"file=/a/b.xml", FaultKind::file, "file=/a/b.xml"}};
+                        {"file=/a/b.xml", FaultKind::file, "file=/a/b.xml"},
+                        {"apply-then-drop", FaultKind::apply_then_drop, "fault=apply-then-drop"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     std::string error;

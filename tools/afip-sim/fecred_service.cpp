@@ -1,6 +1,8 @@
 #include "fecred_service.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -9,6 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include <pugixml.hpp>
+
+#include "account_ledger.h"
 #include "data_set.h"
 #include "fault_plan.h"
 #include "request_schema.h"
@@ -178,7 +183,15 @@ void write_voucher(std::string& o, const DataSet& data, const Voucher& v, Contra
     el(o, "codMotivo", v.reject->code);
     el(o, "descMotivo", v.reject->description);
     el(o, "justificacion", v.reject->justification);
-    o += "</motivoRechazo></arrayMotivosRechazo>";
+    o += "</motivoRechazo>";
+    for (const RejectReason& r : v.more_reasons) {
+      open(o, "motivoRechazo");
+      el(o, "codMotivo", r.code);
+      el(o, "descMotivo", r.description);
+      el(o, "justificacion", r.justification);
+      close(o, "motivoRechazo");
+    }
+    o += "</arrayMotivosRechazo>";
   }
   if (contract == Contract::v1) {
     if (v.informed_day) {
@@ -392,6 +405,7 @@ struct Context {
   int64_t now_ms;
   const FecredSettings& settings;
   std::shared_ptr<PageCursors> cursors;
+  AccountLedger& ledger;
   Contract contract() const { return settings.contract; }
 };
 
@@ -875,7 +889,32 @@ HttpAnswer cta_cte(const Context& c) {
     for (size_t n : notes) write_voucher(o, c.data, c.data.voucher(n), c.contract());
     o += "</arrayNotasDCAsociadas>";
   }
-  if (a.accepted_balance_cents) {
+  if (a.recorded) {
+    // What the acceptance and the total cancellation sent, as they sent it.
+    if (!a.cancellation_forms.empty()) write_codes(o, "arrayFormasCancelacion", a.cancellation_forms);
+    if (!a.retentions.empty()) {
+      open(o, "arrayRetenciones");
+      for (const LedgerRetention& r : a.retentions) {
+        open(o, "retencion");
+        el(o, "codTipo", r.code);
+        el(o, "importe", r.amount);
+        el(o, "porcentaje", r.percentage);
+        if (!r.reason.empty()) el(o, "descMotivo", r.reason);
+        close(o, "retencion");
+      }
+      close(o, "arrayRetenciones");
+    }
+    if (!a.adjustments.empty()) {
+      open(o, "arrayAjustesOperacion");
+      for (const auto& [code, amount] : a.adjustments) {
+        open(o, "ajuste");
+        el(o, "codigo", code);
+        el(o, "importe", amount);
+        close(o, "ajuste");
+      }
+      close(o, "arrayAjustesOperacion");
+    }
+  } else if (a.accepted_balance_cents) {
     o += "<arrayFormasCancelacion><codigoDescripcion><codigo>1</codigo><descripcion>Transferencia bancaria"
          "</descripcion></codigoDescripcion></arrayFormasCancelacion>";
     if (a.retention_cents > 0) {
@@ -886,7 +925,9 @@ HttpAnswer cta_cte(const Context& c) {
   }
   el(o, "importeInicial", format_amount(a.total_cents));
   if (!notes.empty()) el(o, "importeTotalNotasDC", format_amount(a.notes_total_cents));
+  if (a.cancelled_cents) el(o, "importeCancelado", format_amount(*a.cancelled_cents));
   el(o, "importeTotalRetPesos", format_amount(a.retention_cents));
+  if (a.embargo_cents) el(o, "importeEmbargoPesos", format_amount(*a.embargo_cents));
   if (a.accepted_balance_cents) el(o, "saldoAceptado", format_amount(*a.accepted_balance_cents));
   el(o, "saldo", format_amount(a.balance_cents));
   el(o, "codMoneda", a.currency);
@@ -959,6 +1000,601 @@ HttpAnswer facturas_informadas_v2(const Context& c, std::shared_ptr<const DataSe
                        });
 }
 
+// ------------------------------------------- the state, its history, writes
+
+constexpr const char* kStateRefused = "El estado actual no le permite realizar esta operación.";
+constexpr const char* kNoAccount = "La cuenta corriente indicada no existe para la CUIT representada.";
+constexpr const char* kNoVoucher = "El comprobante indicado no existe para la CUIT representada.";
+constexpr const char* kNotBuyer = "La CUIT representada no es el comprador de la factura de crédito.";
+constexpr const char* kNotIssuer = "La CUIT representada no es el emisor de la factura de crédito.";
+constexpr const char* kNoteNotOfAccount = "La nota indicada no está asociada a la cuenta corriente.";
+constexpr const char* kNotANote = "El comprobante indicado no es una nota de débito o crédito.";
+
+// The error lists in the schema's order (arrayErrores before
+// arrayErroresFormato) with both contracts: the operations served with the
+// state have no older answers to stay compatible with.
+std::string problem_lists(const Problems& p) {
+  std::string o;
+  if (!p.errors.empty()) write_codes(o, "arrayErrores", p.errors);
+  if (!p.format.empty()) write_codes(o, "arrayErroresFormato", p.format, "codigoDescripcionString");
+  return o;
+}
+
+// The children of `parent` with this local name, in document order.
+std::vector<pugi::xml_node> children(pugi::xml_node parent, std::string_view name) {
+  std::vector<pugi::xml_node> out;
+  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_element && local_name(c.name()) == name) out.push_back(c);
+  }
+  return out;
+}
+
+std::optional<std::string> child_text(pugi::xml_node parent, std::string_view name) {
+  const auto found = children(parent, name);
+  if (found.empty()) return std::nullopt;
+  std::string t = found[0].text().get();
+  const size_t first = t.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return std::string();
+  return t.substr(first, t.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+size_t utf8_length(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char ch : s) n += (ch & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+// The value checks of the write requests, as the schema's validator reports
+// them: a refused value is one cvc-* entry for the facet and one
+// cvc-type.3.1.3 for the element.
+struct ValueCheck {
+  Problems& p;
+
+  void facet(std::string_view element, const std::string& value, std::string code, std::string text) {
+    p.format.emplace_back(std::move(code), std::move(text));
+    p.format.emplace_back("cvc-type.3.1.3",
+                          " El valor '" + value + "' del elemento '" + std::string(element) + "' no es válido.");
+  }
+  // ImporteSimpleType: decimal, at most 2 decimals and 15 digits in all,
+  // within ±9999999999999.99.
+  void amount(std::string_view element, const std::optional<std::string>& v) {
+    if (!v) return;
+    size_t k = (!v->empty() && ((*v)[0] == '-' || (*v)[0] == '+')) ? 1 : 0;
+    size_t whole = 0, fraction = 0;
+    while (k < v->size() && std::isdigit(static_cast<unsigned char>((*v)[k]))) ++k, ++whole;
+    if (k < v->size() && (*v)[k] == '.') {
+      ++k;
+      while (k < v->size() && std::isdigit(static_cast<unsigned char>((*v)[k]))) ++k, ++fraction;
+    }
+    if (k != v->size() || whole + fraction == 0) return p.bad_value(element, *v, "decimal");
+    if (fraction > 2) {
+      return facet(element, *v, "cvc-fractionDigits-valid",
+                   " El valor '" + *v + "' tiene " + std::to_string(fraction) +
+                       " dígitos de fracción, pero el número de dígitos de fracción se ha limitado a 2.");
+    }
+    if (whole > 13) {
+      const bool negative = (*v)[0] == '-';
+      facet(element, *v, negative ? "cvc-minInclusive-valid" : "cvc-maxInclusive-valid",
+            " El valor '" + *v + "' no es de faceta válida con respecto a " +
+                (negative ? "minInclusive '-9999999999999.99'" : "maxInclusive '9999999999999.99'") +
+                " para el tipo 'ImporteSimpleType'.");
+    }
+  }
+  void decimal(std::string_view element, const std::optional<std::string>& v) {
+    if (v && !parse_decimal(*v)) p.bad_value(element, *v, "decimal");
+  }
+  // PorcentajeSimpleType: a decimal from 0 to 100.
+  void percentage(std::string_view element, const std::optional<std::string>& v) {
+    if (!v) return;
+    const auto d = parse_decimal(*v);
+    if (!d) return p.bad_value(element, *v, "decimal");
+    if (*d < 0 || *d > 100) {
+      facet(element, *v, *d < 0 ? "cvc-minInclusive-valid" : "cvc-maxInclusive-valid",
+            " El valor '" + *v + "' no es de faceta válida con respecto a " +
+                (*d < 0 ? "minInclusive '0.0'" : "maxInclusive '100.00'") + " para el tipo 'PorcentajeSimpleType'.");
+    }
+  }
+  void text250(std::string_view element, const std::optional<std::string>& v) {
+    if (!v) return;
+    const size_t n = utf8_length(*v);
+    if (n < 3 || n > 250) {
+      const bool short_value = n < 3;
+      facet(element, *v, short_value ? "cvc-minLength-valid" : "cvc-maxLength-valid",
+            " El valor '" + *v + "' con la longitud = '" + std::to_string(n) +
+                "' no es de faceta válida con respecto a " + (short_value ? "minLength '3'" : "maxLength '250'") +
+                " para el tipo 'Texto250SimpleType'.");
+    }
+  }
+  void cbu(std::string_view element, const std::optional<std::string>& v) {
+    if (v && utf8_length(*v) != 22) {
+      facet(element, *v, "cvc-length-valid",
+            " El valor '" + *v + "' con la longitud = '" + std::to_string(utf8_length(*v)) +
+                "' no es de faceta válida con respecto a la longitud '22' para el tipo 'CBUSimpleType'.");
+    }
+  }
+  void short_number(std::string_view element, const std::optional<std::string>& v) {
+    if (v && !parse_short(*v)) p.bad_value(element, *v, "short");
+  }
+  void one_of_values(std::string_view element, const std::optional<std::string>& v,
+                     std::initializer_list<const char*> allowed, std::string_view listed) {
+    if (v && !one_of(*v, allowed)) p.bad_enum(element, *v, listed);
+  }
+  void required(std::string_view parent, std::string_view element, const std::optional<std::string>& v) {
+    if (!v) p.missing(parent, element);
+  }
+
+  static std::optional<double> parse_decimal(const std::string& s) {
+    size_t k = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
+    size_t digits = 0;
+    const size_t start = k;
+    while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k, ++digits;
+    if (k < s.size() && s[k] == '.') {
+      ++k;
+      while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k, ++digits;
+    }
+    if (k != s.size() || digits == 0 || k == start) return std::nullopt;
+    return std::strtod(s.c_str(), nullptr);
+  }
+};
+
+// An IdComprobanteType element's values, checked; nullopt when absent or
+// refused (the problems are in p).
+std::optional<VoucherId> id_of(pugi::xml_node node, std::string_view name, Problems& p) {
+  if (!node) {
+    p.missing("", name);
+    return std::nullopt;
+  }
+  VoucherId id;
+  bool ok = true;
+  struct Field {
+    const char* name;
+    const char* type;
+    size_t digits;
+  };
+  static const Field kFields[] = {{"CUITEmisor", "long", 11}, {"codTipoCmp", "short", 4}, {"ptoVta", "int", 5}, {"nroCmp", "long", 8}};
+  int64_t values[4] = {};
+  for (size_t k = 0; k < 4; ++k) {
+    const auto t = child_text(node, kFields[k].name);
+    if (!t) {
+      p.missing(name, kFields[k].name);
+      ok = false;
+    } else if (!is_number(*t, kFields[k].digits)) {
+      p.bad_value(kFields[k].name, *t, kFields[k].type);
+      ok = false;
+    } else {
+      values[k] = std::stoll(*t);
+    }
+  }
+  if (!ok) return std::nullopt;
+  id.cuit_emisor = *child_text(node, "CUITEmisor");
+  id.type = static_cast<int>(values[1]);
+  id.pos = static_cast<int>(values[2]);
+  id.number = values[3];
+  return id;
+}
+
+pugi::xml_node op_child(const Context& c, std::string_view name) {
+  const auto found = children(c.request.operation_element(), name);
+  return found.empty() ? pugi::xml_node() : found[0];
+}
+
+std::string id_echo(std::string_view name, const VoucherId& id) {
+  std::string o;
+  write_id(o, name, id);
+  return o;
+}
+
+// The motives of a rejection (arrayMotivosRechazo), checked.
+std::vector<LedgerReason> reasons_of(const Context& c, Problems& p) {
+  std::vector<LedgerReason> out;
+  ValueCheck check{p};
+  const pugi::xml_node array = op_child(c, "arrayMotivosRechazo");
+  if (!array) {
+    p.missing(c.request.operation(), "arrayMotivosRechazo");
+    return out;
+  }
+  for (pugi::xml_node m : children(array, "motivoRechazo")) {
+    const auto code = child_text(m, "codMotivo");
+    const auto desc = child_text(m, "descMotivo");
+    const auto why = child_text(m, "justificacion");
+    check.required("motivoRechazo", "codMotivo", code);
+    check.required("motivoRechazo", "descMotivo", desc);
+    check.required("motivoRechazo", "justificacion", why);
+    check.short_number("codMotivo", code);
+    check.text250("descMotivo", desc);
+    check.text250("justificacion", why);
+    if (code && desc && why && parse_short(*code)) out.push_back({*parse_short(*code), *desc, *why});
+  }
+  if (children(array, "motivoRechazo").empty()) p.missing("arrayMotivosRechazo", "motivoRechazo");
+  return out;
+}
+
+// The payment forms (arrayFormasCancelacion), checked.
+std::vector<std::pair<std::string, std::string>> forms_of(pugi::xml_node array, Problems& p) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (!array) return out;
+  ValueCheck check{p};
+  for (pugi::xml_node f : children(array, "codigoDescripcion")) {
+    const auto code = child_text(f, "codigo");
+    const auto text = child_text(f, "descripcion");
+    check.required("codigoDescripcion", "codigo", code);
+    check.required("codigoDescripcion", "descripcion", text);
+    check.short_number("codigo", code);
+    if (code && text) out.emplace_back(*code, *text);
+  }
+  if (out.empty() && p.format.empty()) p.missing("arrayFormasCancelacion", "codigoDescripcion");
+  return out;
+}
+
+// The instant of a write: the request's own time.
+LedgerEntry entry(const Context& c, std::string state) { return LedgerEntry{std::move(state), c.now_ms}; }
+
+VoucherChanges voucher_changes(const Context& c, size_t index) {
+  return c.ledger.voucher(c.data.represented().cuit, index).value_or(VoucherChanges{});
+}
+AccountChanges account_changes(const Context& c, size_t index) {
+  return c.ledger.account(c.data.represented().cuit, index).value_or(AccountChanges{});
+}
+
+// The answer of a write: resultado, the idCtaCte as the request gave it,
+// then the lists.
+HttpAnswer operation_answer(const Context& c, const std::string& echo, const Problems& p) {
+  return whole(c, std::string("<resultado>") + (p.any() ? "R" : "A") + "</resultado>" + echo + problem_lists(p));
+}
+
+// aceptarFECred: the buyer accepts the account of a received invoice that
+// is Modificable (the invoice Recepcionado). The account becomes Aceptada,
+// the invoice Aceptado (tipoAcep Expresa); each confirmed note becomes
+// Aceptado (acepta S) or Rechazado (acepta N). The figures and lists sent
+// are what the account detail shows afterwards.
+HttpAnswer aceptar(const Context& c) {
+  Problems p;
+  ValueCheck check{p};
+  const auto ref = account_ref(c, p);
+  const std::string echo = ref ? ref->echo : std::string();
+  struct Confirmation {
+    bool accepts;
+    VoucherId id;
+  };
+  std::vector<Confirmation> notes;
+  if (const pugi::xml_node array = op_child(c, "arrayConfirmarNotasDC")) {
+    for (pugi::xml_node n : children(array, "confirmarNota")) {
+      const auto accepts = child_text(n, "acepta");
+      check.required("confirmarNota", "acepta", accepts);
+      check.one_of_values("acepta", accepts, {"S", "N"}, "S, N");
+      const auto id = id_of(children(n, "idNota").empty() ? pugi::xml_node() : children(n, "idNota")[0], "idNota", p);
+      if (accepts && id) notes.push_back({*accepts == "S", *id});
+    }
+  }
+  const auto forms = forms_of(op_child(c, "arrayFormasCancelacion"), p);
+  std::vector<LedgerRetention> retentions;
+  if (const pugi::xml_node array = op_child(c, "arrayRetenciones")) {
+    for (pugi::xml_node r : children(array, "retencion")) {
+      LedgerRetention ret;
+      const auto code = child_text(r, "codTipo");
+      const auto amount = child_text(r, "importe");
+      const auto pct = child_text(r, "porcentaje");
+      const auto why = child_text(r, "descMotivo");
+      check.required("retencion", "codTipo", code);
+      check.required("retencion", "importe", amount);
+      check.required("retencion", "porcentaje", pct);
+      check.short_number("codTipo", code);
+      check.amount("importe", amount);
+      check.percentage("porcentaje", pct);
+      check.text250("descMotivo", why);
+      retentions.push_back({code.value_or(""), amount.value_or(""), pct.value_or(""), why.value_or("")});
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> adjustments;
+  if (const pugi::xml_node array = op_child(c, "arrayAjustesOperacion")) {
+    for (pugi::xml_node a : children(array, "ajuste")) {
+      const auto code = child_text(a, "codigo");
+      const auto amount = child_text(a, "importe");
+      check.required("ajuste", "codigo", code);
+      check.required("ajuste", "importe", amount);
+      check.short_number("codigo", code);
+      check.amount("importe", amount);
+      adjustments.emplace_back(code.value_or(""), amount.value_or(""));
+    }
+  }
+  const auto kind = c.request.text({"tipoCancelacion"});
+  check.one_of_values("tipoCancelacion", kind, {"PAR", "TOT"}, "PAR, TOT");
+  const auto cancelled = c.request.text({"importeCancelado"});
+  const auto retained = c.request.text({"importeTotalRetPesos"});
+  const auto embargo = c.request.text({"importeEmbargoPesos"});
+  const auto accepted = c.request.text({"saldoAceptado"});
+  const auto currency = c.request.text({"codMoneda"});
+  const auto rate = c.request.text({"cotizacionMonedaUlt"});
+  check.amount("importeCancelado", cancelled);
+  check.amount("importeTotalRetPesos", retained);
+  check.amount("importeEmbargoPesos", embargo);
+  check.required(c.request.operation(), "saldoAceptado", accepted);
+  check.amount("saldoAceptado", accepted);
+  check.required(c.request.operation(), "codMoneda", currency);
+  check.required(c.request.operation(), "cotizacionMonedaUlt", rate);
+  check.decimal("cotizacionMonedaUlt", rate);
+  if (c.contract() == Contract::v2) {
+    check.one_of_values("informaCBU", c.request.text({"informaCBU"}), {"S", "N"}, "S, N");
+    check.cbu("CBUComprador", c.request.text({"CBUComprador"}));
+  }
+  if (p.any() || !ref) return operation_answer(c, echo, p);
+
+  auto lock = c.ledger.write_lock();
+  if (!ref->invoice) {
+    p.errors.emplace_back("1102", kNoAccount);
+    return operation_answer(c, echo, p);
+  }
+  const size_t inv = *ref->invoice;
+  const Voucher v = c.data.voucher(inv);
+  const Account a = c.data.account(inv);
+  if (v.represented_is_issuer) p.errors.emplace_back("1105", kNotBuyer);
+  else if (a.state != "Modificable" || v.state != "Recepcionado") p.errors.emplace_back("1108", kStateRefused);
+  std::vector<std::pair<size_t, bool>> decided;
+  const auto own = c.data.notes_of(inv);
+  for (const Confirmation& n : notes) {
+    const auto index = c.data.find(n.id);
+    if (!index || std::find(own.begin(), own.end(), *index) == own.end()) {
+      p.errors.emplace_back("1103", kNoteNotOfAccount);
+    } else if (c.data.voucher(*index).state != "Recepcionado") {
+      p.errors.emplace_back("1108", kStateRefused);
+    } else {
+      decided.emplace_back(*index, n.accepts);
+    }
+  }
+  if (p.any()) return operation_answer(c, echo, p);
+
+  const std::string& cuit = c.data.represented().cuit;
+  for (const auto& [index, accepts] : decided) {
+    VoucherChanges n = voucher_changes(c, index);
+    n.history.push_back(entry(c, accepts ? "Aceptado" : "Rechazado"));
+    n.expressly_accepted = accepts;
+    c.ledger.store(cuit, index, std::move(n));
+  }
+  VoucherChanges vc = voucher_changes(c, inv);
+  vc.history.push_back(entry(c, "Aceptado"));
+  vc.expressly_accepted = true;
+  c.ledger.store(cuit, inv, std::move(vc));
+  AccountChanges ac = account_changes(c, inv);
+  ac.history.push_back(entry(c, "Aceptada"));
+  ac.accepted_balance = *accepted;
+  ac.cancelled = cancelled;
+  ac.retentions_total = retained;
+  ac.embargo = embargo;
+  ac.cancellation_forms = forms;
+  ac.retentions = retentions;
+  ac.adjustments = adjustments;
+  c.ledger.store_account(cuit, inv, std::move(ac));
+  return operation_answer(c, echo, p);
+}
+
+// rechazarFECred: the buyer rejects the account of a received invoice that
+// is Modificable: the account becomes Rechazada, the invoice Rechazado with
+// the motives sent.
+HttpAnswer rechazar(const Context& c) {
+  Problems p;
+  const auto ref = account_ref(c, p);
+  const std::string echo = ref ? ref->echo : std::string();
+  auto reasons = reasons_of(c, p);
+  if (p.any() || !ref) return operation_answer(c, echo, p);
+
+  auto lock = c.ledger.write_lock();
+  if (!ref->invoice) {
+    p.errors.emplace_back("1102", kNoAccount);
+    return operation_answer(c, echo, p);
+  }
+  const size_t inv = *ref->invoice;
+  const Voucher v = c.data.voucher(inv);
+  if (v.represented_is_issuer) p.errors.emplace_back("1105", kNotBuyer);
+  else if (c.data.account(inv).state != "Modificable" || v.state != "Recepcionado")
+    p.errors.emplace_back("1108", kStateRefused);
+  if (p.any()) return operation_answer(c, echo, p);
+  VoucherChanges vc = voucher_changes(c, inv);
+  vc.history.push_back(entry(c, "Rechazado"));
+  vc.reasons = std::move(reasons);
+  c.ledger.store(c.data.represented().cuit, inv, std::move(vc));
+  AccountChanges ac = account_changes(c, inv);
+  ac.history.push_back(entry(c, "Rechazada"));
+  c.ledger.store_account(c.data.represented().cuit, inv, std::move(ac));
+  return operation_answer(c, echo, p);
+}
+
+// rechazarNotaDC: the buyer rejects a received debit or credit note that is
+// Recepcionado while its account is Modificable: the note becomes Rechazado
+// and leaves the account's balance.
+HttpAnswer rechazar_nota(const Context& c) {
+  Problems p;
+  const auto id = id_of(op_child(c, "idComprobante"), "idComprobante", p);
+  auto reasons = reasons_of(c, p);
+  const std::string echo = id ? id_echo("idComprobante", *id) : std::string();
+  auto answer = [&] {
+    return whole(c, echo + "<resultado>" + (p.any() ? "R" : "A") + "</resultado>" + problem_lists(p));
+  };
+  if (p.any()) return answer();
+
+  auto lock = c.ledger.write_lock();
+  const auto index = c.data.find(*id);
+  if (!index) {
+    p.errors.emplace_back("1102", kNoVoucher);
+    return answer();
+  }
+  const Voucher note = c.data.voucher(*index);
+  if (!note.is_note) p.errors.emplace_back("1104", kNotANote);
+  else if (note.represented_is_issuer) p.errors.emplace_back("1105", kNotBuyer);
+  else if (note.state != "Recepcionado" || c.data.account(note.invoice_index).state != "Modificable")
+    p.errors.emplace_back("1108", kStateRefused);
+  if (p.any()) return answer();
+  VoucherChanges vc = voucher_changes(c, *index);
+  vc.history.push_back(entry(c, "Rechazado"));
+  vc.reasons = std::move(reasons);
+  c.ledger.store(c.data.represented().cuit, *index, std::move(vc));
+  return answer();
+}
+
+// informarCancelacionTotalFECred: the buyer reports it has paid an
+// accepted account: the account becomes CanceladaTotal (balance 0), with
+// the payment forms and the amount sent.
+HttpAnswer cancelacion_total(const Context& c) {
+  Problems p;
+  ValueCheck check{p};
+  const auto ref = account_ref(c, p);
+  const std::string echo = ref ? ref->echo : std::string();
+  const pugi::xml_node array = op_child(c, "arrayFormasCancelacion");
+  if (!array) p.missing(c.request.operation(), "arrayFormasCancelacion");
+  const auto forms = forms_of(array, p);
+  const auto amount = c.request.text({"importeCancelacion"});
+  check.required(c.request.operation(), "importeCancelacion", amount);
+  check.amount("importeCancelacion", amount);
+  if (p.any() || !ref) return operation_answer(c, echo, p);
+
+  auto lock = c.ledger.write_lock();
+  if (!ref->invoice) {
+    p.errors.emplace_back("1102", kNoAccount);
+    return operation_answer(c, echo, p);
+  }
+  const size_t inv = *ref->invoice;
+  if (c.data.voucher(inv).represented_is_issuer) p.errors.emplace_back("1105", kNotBuyer);
+  else if (c.data.account(inv).state != "Aceptada") p.errors.emplace_back("1108", kStateRefused);
+  if (p.any()) return operation_answer(c, echo, p);
+  AccountChanges ac = account_changes(c, inv);
+  ac.history.push_back(entry(c, "CanceladaTotal"));
+  ac.cancelled = *amount;
+  ac.cancellation_forms = forms;
+  c.ledger.store_account(c.data.represented().cuit, inv, std::move(ac));
+  return operation_answer(c, echo, p);
+}
+
+// modificarOpcionTransferencia (current contract): the issuer changes the
+// invoice's transfer option while its account is Modificable or Aceptada
+// (not yet reported to the agent, rejected or cancelled). The state does
+// not change, so the history gets no entry.
+HttpAnswer opcion_transferencia(const Context& c) {
+  Problems p;
+  ValueCheck check{p};
+  const auto ref = account_ref(c, p);
+  const std::string echo = ref ? ref->echo : std::string();
+  const auto option = c.request.text({"opcionTransferencia"});
+  check.required(c.request.operation(), "opcionTransferencia", option);
+  check.one_of_values("opcionTransferencia", option, {"SCA", "ADC"}, "SCA, ADC");
+  if (p.any() || !ref) return operation_answer(c, echo, p);
+
+  auto lock = c.ledger.write_lock();
+  if (!ref->invoice) {
+    p.errors.emplace_back("1102", kNoAccount);
+    return operation_answer(c, echo, p);
+  }
+  const size_t inv = *ref->invoice;
+  const std::string state = c.data.account(inv).state;
+  if (!c.data.voucher(inv).represented_is_issuer) p.errors.emplace_back("1106", kNotIssuer);
+  else if (state != "Modificable" && state != "Aceptada") p.errors.emplace_back("1108", kStateRefused);
+  if (p.any()) return operation_answer(c, echo, p);
+  VoucherChanges vc = voucher_changes(c, inv);
+  vc.transfer_option = *option;
+  c.ledger.store(c.data.represented().cuit, inv, std::move(vc));
+  AccountChanges ac = account_changes(c, inv);
+  ac.transfer_option = *option;
+  c.ledger.store_account(c.data.represented().cuit, inv, std::move(ac));
+  return operation_answer(c, echo, p);
+}
+
+void write_history(std::string& o, const std::vector<HistoryEntry>& history) {
+  open(o, "arrayHistorialEstados");
+  for (const HistoryEntry& e : history) {
+    open(o, "estadoHistorico");
+    el(o, "estado", e.state);
+    el(o, "fechaHoraEstado", format_day_time(e.day, e.second));
+    close(o, "estadoHistorico");
+  }
+  close(o, "arrayHistorialEstados");
+}
+
+// consultarHistorialEstadosCtaCte: every state of an account, oldest first.
+HttpAnswer historial_cta_cte(const Context& c) {
+  Problems p;
+  const auto ref = account_ref(c, p);
+  const std::string echo = ref ? ref->echo : std::string();
+  if (!p.any() && !ref->invoice) p.errors.emplace_back("1102", kNoAccount);
+  if (p.any()) return whole(c, echo + problem_lists(p));
+  std::string o = echo;
+  write_history(o, c.data.account_history(*ref->invoice));
+  return whole(c, o);
+}
+
+// consultarHistorialEstadosComprobante: every state of a voucher (an
+// invoice or a note), oldest first.
+HttpAnswer historial_comprobante(const Context& c) {
+  Problems p;
+  const auto id = id_of(op_child(c, "idComprobante"), "idComprobante", p);
+  const std::string echo = id ? id_echo("idComprobante", *id) : std::string();
+  const auto index = id ? c.data.find(*id) : std::nullopt;
+  if (!p.any() && !index) p.errors.emplace_back("1102", kNoVoucher);
+  if (p.any()) return whole(c, echo + problem_lists(p));
+  std::string o = echo;
+  write_history(o, c.data.voucher_history(*index));
+  return whole(c, o);
+}
+
+// obtenerRemitos: the delivery notes of an invoice. Invoices at positions
+// 0 and 1 of a block have two, those at position 9 one, the others none (an
+// answer without a list); notes have none.
+HttpAnswer remitos(const Context& c) {
+  Problems p;
+  const auto id = id_of(op_child(c, "idComprobante"), "idComprobante", p);
+  const auto index = id ? c.data.find(*id) : std::nullopt;
+  if (!p.any() && !index) p.errors.emplace_back("1102", kNoVoucher);
+  if (p.any()) return whole(c, problem_lists(p));
+  const size_t i = index.value_or(0);
+  const Voucher v = c.data.voucher(i);
+  const size_t position = i % 10;
+  const int count = v.is_note ? 0 : position == 0 || position == 1 ? 2 : position == 9 ? 1 : 0;
+  if (count == 0) return whole(c, "");
+  std::string o = "<arrayIdsRemitos>";
+  for (int k = 0; k < count; ++k) {
+    VoucherId r;
+    r.cuit_emisor = v.id.cuit_emisor;
+    r.type = 91;
+    r.pos = v.id.pos;
+    r.number = static_cast<int64_t>(i) * 2 + k + 1;
+    write_id(o, "idsComprobantes", r);
+  }
+  o += "</arrayIdsRemitos>";
+  return whole(c, o);
+}
+
+// consultarObligadoRecepcion: whether the consulted CUIT must receive
+// credit invoices (the rule of consultarMontoObligadoRecepcion), and since
+// when.
+HttpAnswer obligado(const Context& c) {
+  Problems p;
+  const auto cuit = c.request.text({"cuitConsultada"});
+  if (!cuit) p.missing(c.request.operation(), "cuitConsultada");
+  else if (!is_number(*cuit, 11)) p.bad_value("cuitConsultada", *cuit, "long");
+  if (p.any()) return whole(c, problem_lists(p));
+  int sum = 0;
+  for (char ch : *cuit) sum += ch - '0';
+  std::string inner;
+  if (sum % 3 != 0) {
+    el(inner, "respuesta", "S");
+    el(inner, "desde", "2019-01-01");
+  } else {
+    el(inner, "respuesta", "N");
+  }
+  return whole(c, inner);
+}
+
+// dummy: the state of the service's three layers; no ticket needed.
+HttpAnswer dummy(int64_t now_ms, Contract contract) {
+  HttpAnswer a;
+  a.body = head("dummy", now_ms, contract) +
+           "<dummyReturn><appserver>OK</appserver><authserver>OK</authserver><dbserver>OK</dbserver></dummyReturn>" +
+           tail("dummy");
+  return a;
+}
+
+bool is_write(const std::string& op) {
+  return op == "aceptarFECred" || op == "rechazarFECred" || op == "informarCancelacionTotalFECred" ||
+         op == "modificarOpcionTransferencia";
+}
+
 struct Operation {
   const char* ret;
   int kind;
@@ -977,6 +1613,15 @@ const std::map<std::string, Operation>& operations(Contract contract) {
       {"consultarComprobantes", {"consultarCmpReturn", 8}},
       {"consultarCtaCte", {"consultarCtaCteReturn", 9}},
       {"consultarFacturasAgtDptoCltv", {"consultarFacturasAgtDptoCltvReturn", 10}},
+      {"consultarObligadoRecepcion", {"consultarObligadoRecepcionReturn", 12}},
+      {"obtenerRemitos", {"obtenerRemitosReturn", 13}},
+      {"consultarHistorialEstadosComprobante", {"consultarHistorialEstadosComprobanteReturn", 14}},
+      {"consultarHistorialEstadosCtaCte", {"consultarHistorialEstadosCtaCteReturn", 15}},
+      {"aceptarFECred", {"operacionFECredReturn", 16}},
+      {"rechazarFECred", {"operacionFECredReturn", 17}},
+      {"rechazarNotaDC", {"rechazarNotaDCReturn", 18}},
+      {"informarCancelacionTotalFECred", {"operacionFECredReturn", 19}},
+      {"modificarOpcionTransferencia", {"operacionFECredReturn", 20}},
   };
   if (contract == Contract::v2) return kCurrent;
   static const std::map<std::string, Operation> kOps = {
@@ -991,6 +1636,14 @@ const std::map<std::string, Operation>& operations(Contract contract) {
       {"consultarComprobantes", {"consultarCmpReturn", 8}},
       {"consultarCtaCte", {"consultarCtaCteReturn", 9}},
       {"consultarFacturasAgtDptoCltv", {"consultarFacturasAgtDptoCltvReturn", 10}},
+      {"consultarObligadoRecepcion", {"consultarObligadoRecepcionReturn", 12}},
+      {"obtenerRemitos", {"obtenerRemitosReturn", 13}},
+      {"consultarHistorialEstadosComprobante", {"consultarHistorialEstadosComprobanteReturn", 14}},
+      {"consultarHistorialEstadosCtaCte", {"consultarHistorialEstadosCtaCteReturn", 15}},
+      {"aceptarFECred", {"operacionFECredReturn", 16}},
+      {"rechazarFECred", {"operacionFECredReturn", 17}},
+      {"rechazarNotaDC", {"rechazarNotaDCReturn", 18}},
+      {"informarCancelacionTotalFECred", {"operacionFECredReturn", 19}},
   };
   return kOps;
 }
@@ -1016,7 +1669,10 @@ HttpAnswer client_fault(std::string_view text, int64_t now_ms, Contract contract
 }  // namespace
 
 FecredService::FecredService(const TicketIssuer& issuer, FecredSettings settings)
-    : issuer_(issuer), settings_(settings), cursors_(std::make_shared<PageCursors>()) {}
+    : issuer_(issuer),
+      settings_(settings),
+      cursors_(std::make_shared<PageCursors>()),
+      ledger_(std::make_shared<AccountLedger>()) {}
 
 FecredService::~FecredService() = default;
 
@@ -1031,14 +1687,24 @@ HttpAnswer FecredService::fault(std::string_view text, int64_t now_ms) const {
   return a;
 }
 
-HttpAnswer FecredService::handle(std::string_view body, int64_t now_ms) const {
+HttpAnswer FecredService::handle(std::string_view body, int64_t now_ms, std::string_view soap_action) const {
   const Contract contract = settings_.contract;
   const auto request = SoapRequest::parse(body);
+  if (!request && is_empty_envelope(body)) {
+    // An operation without input: dummy is the contract's only one, named
+    // by the SOAPAction alone.
+    std::string_view action = soap_action;
+    if (action.size() >= 2 && action.front() == '"' && action.back() == '"') action = action.substr(1, action.size() - 2);
+    if (local_name(action.substr(action.rfind('/') == std::string_view::npos ? 0 : action.rfind('/') + 1)) == "dummy")
+      return dummy(now_ms, contract);
+    return client_fault("Cannot find dispatch method for an empty Body", now_ms, contract);
+  }
   if (!request) {
     return client_fault("Couldn't create SOAP message due to exception: XML reader error", now_ms, contract);
   }
   std::string op = request->operation();
   if (op.size() > 7 && op.compare(op.size() - 7, 7, "Request") == 0) op.resize(op.size() - 7);
+  if (op == "dummy") return dummy(now_ms, contract);
   if (contract == Contract::v2 && first_contract_only(*request, op)) return masked_answer(now_ms);
   const auto& ops = operations(contract);
   const auto it = ops.find(op);
@@ -1068,13 +1734,35 @@ HttpAnswer FecredService::handle(std::string_view body, int64_t now_ms) const {
     return fault("[wscommon_004] El token no corresponde al servicio wsfecred.", now_ms);
   }
 
-  auto data = std::make_shared<const DataSet>(settings_.seed, settings_.size, ticket.grant.cuit);
-  Context c{*data, *request, op, it->second.ret, now_ms, settings_, cursors_};
+  auto own = std::make_shared<DataSet>(settings_.seed, settings_.size, ticket.grant.cuit);
+  own->use_ledger(ledger_.get());
+  own->set_pending_notes(settings_.pending_notes);
+  std::shared_ptr<const DataSet> data = own;
+  Context c{*data, *request, op, it->second.ret, now_ms, settings_, cursors_, *ledger_};
   Problems p;
-  if (contract == Contract::v2) {
-    if (const auto e = check_element_order(*request)) {
+  // The answer's first elements when the request is refused before its
+  // values are read: a write says R (and repeats the account, which its
+  // answer cannot go without, when it can be read).
+  auto refusal_prefix = [&] {
+    if (op == "informarFacturaAgtDptoCltv") return std::string("<resultado>R</resultado>");
+    if (is_write(op)) {
+      Problems ignored;
+      const auto ref = account_ref(c, ignored);
+      return std::string("<resultado>R</resultado>") + (ref ? ref->echo : std::string());
+    }
+    if (op == "rechazarNotaDC") {
+      Problems ignored;
+      const auto id = id_of(op_child(c, "idComprobante"), "idComprobante", ignored);
+      return (id ? id_echo("idComprobante", *id) : std::string()) + "<resultado>R</resultado>";
+    }
+    return std::string();
+  };
+  const bool served_with_state = it->second.kind >= 12;
+  if (contract == Contract::v2 || served_with_state) {
+    if (const auto e = check_element_order(*request, contract)) {
       p.format.emplace_back(e->code, e->description);
-      return problems_answer(c, p, op == "informarFacturaAgtDptoCltv" ? "<resultado>R</resultado>" : "");
+      if (served_with_state) return whole(c, refusal_prefix() + problem_lists(p));
+      return problems_answer(c, p, refusal_prefix());
     }
   }
   const auto represented = request->text({"authRequest", "cuitRepresentada"});
@@ -1083,7 +1771,8 @@ HttpAnswer FecredService::handle(std::string_view body, int64_t now_ms) const {
   else if (*represented != ticket.grant.cuit)
     p.errors.emplace_back("1001", "La CUIT representada no se corresponde con la CUIT del certificado del token.");
   if (p.any()) {
-    return problems_answer(c, p, op == "informarFacturaAgtDptoCltv" ? "<resultado>R</resultado>" : "");
+    if (served_with_state) return whole(c, refusal_prefix() + problem_lists(p));
+    return problems_answer(c, p, refusal_prefix());
   }
 
   switch (it->second.kind) {
@@ -1101,6 +1790,15 @@ HttpAnswer FecredService::handle(std::string_view body, int64_t now_ms) const {
     case 8: return comprobantes(c, data);
     case 9: return cta_cte(c);
     case 11: return agent_accounts(c);
+    case 12: return obligado(c);
+    case 13: return remitos(c);
+    case 14: return historial_comprobante(c);
+    case 15: return historial_cta_cte(c);
+    case 16: return aceptar(c);
+    case 17: return rechazar(c);
+    case 18: return rechazar_nota(c);
+    case 19: return cancelacion_total(c);
+    case 20: return opcion_transferencia(c);
     default: return contract == Contract::v1 ? facturas_informadas(c, data) : facturas_informadas_v2(c, data);
   }
 }

@@ -23,6 +23,12 @@
 // lists of consultarCtasCtes and consultarComprobantes come in pages of
 // page_size entries: request nroPagina (absent: 1; 0 or less: error 12011),
 // answer nroPagina and hayMas (S while another page follows).
+//
+// The write operations (aceptarFECred, rechazarFECred, rechazarNotaDC,
+// informarCancelacionTotalFECred and, with the current contract,
+// modificarOpcionTransferencia) change the state of the account and of its
+// vouchers, kept in an AccountLedger for the simulator's lifetime; every
+// query shows the change. dummy answers without a ticket.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,16 +48,20 @@ struct FecredSettings {
   // Every page says hayMas S, and a page past the end of the list starts
   // over at its first entry: a service that never stops paging (v2).
   bool endless_pages = false;
+  // Debit notes that wait for the receiver's decision (see DataSet).
+  bool pending_notes = false;
 };
 
 class PageCursors;
+class AccountLedger;
 
 class FecredService {
  public:
   FecredService(const TicketIssuer& issuer, FecredSettings settings);
   ~FecredService();
-  // Thread-safe.
-  HttpAnswer handle(std::string_view request_body, int64_t now_ms) const;
+  // Thread-safe. The SOAPAction header names the operation of a request
+  // whose Body is empty (dummy's request has no element).
+  HttpAnswer handle(std::string_view request_body, int64_t now_ms, std::string_view soap_action = {}) const;
   // The service's SOAP fault (status 500) with the given faultstring.
   HttpAnswer fault(std::string_view text, int64_t now_ms) const;
 
@@ -61,6 +71,8 @@ class FecredService {
   // Where each next page of a list starts, remembered while a client walks
   // the pages in order, so that a walk costs one pass over the data set.
   std::shared_ptr<PageCursors> cursors_;
+  // What the write operations changed.
+  std::shared_ptr<AccountLedger> ledger_;
 };
 
 }  // namespace afipsim

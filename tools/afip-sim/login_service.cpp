@@ -1,5 +1,7 @@
 #include "login_service.h"
 
+#include "wsaa_wsdl.h"
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -61,6 +63,20 @@ bool all_digits(std::string_view s) {
 
 LoginService::LoginService(const CmsVerifier& verifier, const TicketIssuer& issuer, LoginSettings settings)
     : verifier_(verifier), issuer_(issuer), settings_(std::move(settings)) {}
+
+HttpAnswer LoginService::describe(bool wsdl) const {
+  HttpAnswer a;
+  if (wsdl) {
+    a.body = std::string(wsaa_wsdl());
+    a.content_type = "text/xml";
+    return a;
+  }
+  a.content_type = "text/html;charset=utf-8";
+  a.body =
+      "<h1>LoginCms</h1>\n<p>Hi there, this is an AXIS service!</p>\n<i>Perhaps there will be a form for "
+      "invoking the service here...</i>";
+  return a;
+}
 
 HttpAnswer LoginService::fault(const std::string& code, std::string_view text) const {
   HttpAnswer a;

@@ -40,6 +40,10 @@ class LoginService {
   // Thread-safe.
   HttpAnswer handle(std::string_view request_body, int64_t now_ms);
 
+  // What WSAA answers to a GET of its address: its WSDL when the query
+  // asks for it (?wsdl, any case), else Axis' page about the service.
+  HttpAnswer describe(bool wsdl) const;
+
   // A WSAA fault answer (status 500) with code "ns1:<code>" and a UTF-8 text.
   HttpAnswer fault(const std::string& code, std::string_view text) const;
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "sim_time.h"
 #include "test_pki.h"
 #include "text_codec.h"
@@ -217,6 +220,23 @@ TEST(LoginService, RefusesBrokenEnvelopes) {
   std::string no_base64 = envelope("x");
   no_base64.replace(no_base64.find("<in0>") + 5, 4, "!!!!");
   EXPECT_NE(std::string::npos, f.service.handle(no_base64, kNow).body.find("ns1:cms.bad<"));
+}
+
+// A GET with ?wsdl is answered with WSAA's published WSDL, byte for byte;
+// without it, with Axis' page about the service.
+TEST(LoginService, DescribesItselfOnGet) {
+  Fixture f;
+  std::ifstream in(AFIP_SIM_WSAA_WSDL, std::ios::binary);
+  std::ostringstream published;
+  published << in.rdbuf();
+  ASSERT_FALSE(published.str().empty());
+  const HttpAnswer wsdl = f.service.describe(true);
+  EXPECT_EQ(200, wsdl.status);
+  EXPECT_EQ("text/xml", wsdl.content_type);
+  EXPECT_EQ(published.str(), wsdl.body);
+  const HttpAnswer page = f.service.describe(false);
+  EXPECT_EQ(200, page.status);
+  EXPECT_NE(std::string::npos, page.body.find("Hi there, this is an AXIS service!"));
 }
 
 }  // namespace

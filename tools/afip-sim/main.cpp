@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/evp.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "request_log.h"
 #include "sim_options.h"
 #include "sim_time.h"
+#include "soap_request.h"
 #include "ticket_issuer.h"
 
 namespace afipsim {
@@ -90,7 +92,7 @@ class Simulator {
         login_(verifier_, issuer_,
                LoginSettings{o.replay_check, static_cast<int64_t>(o.ticket_hours * 3600.0 * 1000.0), "afip-sim",
                              static_cast<int64_t>(o.replay_lapse_minutes * 60.0 * 1000.0)}),
-        fecred_(issuer_, FecredSettings{o.seed, o.size, o.contract, o.page_size, o.endless_pages}),
+        fecred_(issuer_, FecredSettings{o.seed, o.size, o.contract, o.page_size, o.endless_pages, o.pending_notes}),
         log_(o.log_file) {
     if (!o.control_file.empty()) control_ = std::make_unique<ControlFile>(o.control_file);
   }
@@ -99,6 +101,18 @@ class Simulator {
     std::optional<FaultAction> action;
     if (control_) action = control_->take(service);
     if (!action && options_.fault.kind != FaultKind::none) action = options_.fault;
+    if (!action && service == Service::wsfecred && !options_.apply_then_drop.empty()) {
+      if (const auto request = SoapRequest::parse(req.body)) {
+        std::string op = request->operation();
+        if (op.size() > 7 && op.compare(op.size() - 7, 7, "Request") == 0) op.resize(op.size() - 7);
+        for (const std::string& named : options_.apply_then_drop) {
+          if (named != op) continue;
+          FaultAction drop;
+          drop.kind = FaultKind::apply_then_drop;
+          action = drop;
+        }
+      }
+    }
     const FaultAction act = action.value_or(FaultAction{});
 
     LoggedRequest entry;
@@ -121,7 +135,17 @@ class Simulator {
 
     auto normal = [&] {
       const int64_t t = now_ms();
-      return service == Service::wsaa ? login_.handle(req.body, t) : fecred_.handle(req.body, t);
+      if (req.method == "GET") {
+        bool wsdl = false;
+        for (const auto& [k, v] : req.params) {
+          std::string key = k;
+          for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+          wsdl = wsdl || key == "wsdl";
+        }
+        return login_.describe(wsdl);
+      }
+      return service == Service::wsaa ? login_.handle(req.body, t)
+                                      : fecred_.handle(req.body, t, req.get_header_value("SOAPAction"));
     };
     HttpAnswer a;
     switch (act.kind) {
@@ -163,6 +187,16 @@ class Simulator {
                                    if (offset < half) sink.write(all->data() + offset, half - offset);
                                    return false;  // drop the connection midway
                                  });
+        return;
+      }
+      case FaultKind::apply_then_drop: {
+        // Served in full (a write is applied), then only the status line
+        // and the headers go out before the connection is closed.
+        a = normal();
+        const size_t length = a.full_body().size();
+        res.status = act.status.value_or(a.status);
+        res.set_content_provider(length, a.content_type,
+                                 [](size_t, size_t, httplib::DataSink&) { return false; });
         return;
       }
       case FaultKind::file: {
@@ -225,6 +259,11 @@ int run(int argc, char** argv) {
   server.set_tcp_nodelay(true);
   server.set_write_timeout(300, 0);
   server.Post("/ws/services/LoginCms", [&](const httplib::Request& req, httplib::Response& res) {
+    sim.serve(Service::wsaa, req, res);
+  });
+  // WSAA's description of itself: its WSDL for ?wsdl (how a client checks
+  // that WSAA is reachable without logging in).
+  server.Get("/ws/services/LoginCms", [&](const httplib::Request& req, httplib::Response& res) {
     sim.serve(Service::wsaa, req, res);
   });
   server.Post("/wsfecred/FECredService", [&](const httplib::Request& req, httplib::Response& res) {

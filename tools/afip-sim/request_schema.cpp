@@ -10,12 +10,14 @@ namespace {
 
 struct Type;
 
-// One element of a content model; every element of these requests occurs at
-// most once. A null type is a simple type (text only).
+// One element of a content model; an element occurs at most once unless it
+// is `repeated` (the item of a list: one or more in a row). A null type is a
+// simple type (text only).
 struct Particle {
   const char* name;
   bool required;
   const Type* type = nullptr;
+  bool repeated = false;
 };
 
 // A sequence, or a choice of exactly one of its particles.
@@ -31,9 +33,76 @@ const Type kIdCtaCte{true, {{"codCtaCte", true}, {"idFactura", true, &kIdComprob
 const Type kFiltroFecha{false, {{"tipo", true}, {"desde", true}, {"hasta", true}}};
 const Type kCuentaEnAgente{
     false, {{"cuitAgente", true}, {"razonSocialAgente", false}, {"idCuenta", true}, {"denominacion", false}}};
+const Type kCodigoDescripcion{false, {{"codigo", true}, {"descripcion", true}}};
+const Type kArrayCodigos{false, {{"codigoDescripcion", true, &kCodigoDescripcion, true}}};
+const Type kMotivo{false, {{"codMotivo", true}, {"descMotivo", true}, {"justificacion", true}}};
+const Type kArrayMotivos{false, {{"motivoRechazo", true, &kMotivo, true}}};
+const Type kConfirmarNota{false, {{"acepta", true}, {"idNota", true, &kIdComprobante}}};
+const Type kArrayNotas{false, {{"confirmarNota", true, &kConfirmarNota, true}}};
+const Type kRetencion{false, {{"codTipo", true}, {"importe", true}, {"porcentaje", true}, {"descMotivo", false}}};
+const Type kArrayRetenciones{false, {{"retencion", true, &kRetencion, true}}};
+const Type kAjuste{false, {{"codigo", true}, {"importe", true}}};
+const Type kArrayAjustes{false, {{"ajuste", true, &kAjuste, true}}};
+
+// The request types the first and the current contract share, and the
+// acceptance in each contract's form (the current one adds informaCBU and
+// CBUComprador at the end).
+std::vector<Particle> acceptance(bool current) {
+  std::vector<Particle> p = {{"authRequest", true, &kAuth},
+                             {"idCtaCte", true, &kIdCtaCte},
+                             {"arrayConfirmarNotasDC", false, &kArrayNotas},
+                             {"arrayFormasCancelacion", false, &kArrayCodigos},
+                             {"arrayRetenciones", false, &kArrayRetenciones},
+                             {"arrayAjustesOperacion", false, &kArrayAjustes},
+                             {"tipoCancelacion", false},
+                             {"importeCancelado", false},
+                             {"importeTotalRetPesos", false},
+                             {"importeEmbargoPesos", false},
+                             {"saldoAceptado", true},
+                             {"codMoneda", true},
+                             {"cotizacionMonedaUlt", true}};
+  if (current) {
+    p.push_back({"informaCBU", false});
+    p.push_back({"CBUComprador", false});
+  }
+  return p;
+}
+
+void add_shared(std::map<std::string, Type, std::less<>>& r, bool current) {
+  r["aceptarFECredRequest"] = {false, acceptance(current)};
+  r["rechazarFECredRequest"] = {
+      false, {{"authRequest", true, &kAuth}, {"idCtaCte", true, &kIdCtaCte}, {"arrayMotivosRechazo", true, &kArrayMotivos}}};
+  r["rechazarNotaDCRequest"] = {false,
+                                {{"authRequest", true, &kAuth},
+                                 {"idComprobante", true, &kIdComprobante},
+                                 {"arrayMotivosRechazo", true, &kArrayMotivos}}};
+  r["informarCancelacionTotalFECredRequest"] = {false,
+                                                {{"authRequest", true, &kAuth},
+                                                 {"idCtaCte", true, &kIdCtaCte},
+                                                 {"arrayFormasCancelacion", true, &kArrayCodigos},
+                                                 {"importeCancelacion", true}}};
+  r["consultarHistorialEstadosCtaCteRequest"] = {false, {{"authRequest", true, &kAuth}, {"idCtaCte", true, &kIdCtaCte}}};
+  r["consultarHistorialEstadosComprobanteRequest"] = {
+      false, {{"authRequest", true, &kAuth}, {"idComprobante", true, &kIdComprobante}}};
+  r["obtenerRemitosRequest"] = {false, {{"authRequest", true, &kAuth}, {"idComprobante", true, &kIdComprobante}}};
+  r["consultarObligadoRecepcionRequest"] = {false, {{"authRequest", true, &kAuth}, {"cuitConsultada", true}}};
+}
+
+// The first contract's table: only the operations the simulator learnt
+// together with the account's state (the older ones keep their unchecked
+// first-contract behaviour).
+const std::map<std::string, Type, std::less<>>& first_contract_requests() {
+  static const std::map<std::string, Type, std::less<>> kRequests = [] {
+    std::map<std::string, Type, std::less<>> r;
+    add_shared(r, false);
+    return r;
+  }();
+  return kRequests;
+}
 
 const std::map<std::string, Type, std::less<>>& requests() {
-  static const std::map<std::string, Type, std::less<>> kRequests = {
+  static const std::map<std::string, Type, std::less<>> kRequests = [] {
+    std::map<std::string, Type, std::less<>> r = {
       {"consultarMontoObligadoRecepcionRequest",
        {false, {{"authRequest", true, &kAuth}, {"cuitConsultada", true}, {"fechaEmision", true}}}},
       {"consultarTiposFormasCancelacionRequest", {false, {{"authRequest", true, &kAuth}}}},
@@ -66,7 +135,12 @@ const std::map<std::string, Type, std::less<>>& requests() {
       {"consultarCtaCteRequest", {false, {{"authRequest", true, &kAuth}, {"idCtaCte", true, &kIdCtaCte}}}},
       {"consultarFacturasAgtDptoCltvRequest",
        {false, {{"authRequest", true, &kAuth}, {"idCtaCte", false, &kIdCtaCte}, {"filtroFecha", false, &kFiltroFecha}}}},
-  };
+    };
+    add_shared(r, true);
+    r["modificarOpcionTransferenciaRequest"] = {
+        false, {{"authRequest", true, &kAuth}, {"idCtaCte", true, &kIdCtaCte}, {"opcionTransferencia", true}}};
+    return r;
+  }();
   return kRequests;
 }
 
@@ -122,6 +196,7 @@ std::optional<FormatError> check_child(const pugi::xml_node& child, const Partic
 std::optional<FormatError> check(const pugi::xml_node& node, std::string_view name, const Type& type) {
   size_t next = 0;  // the first particle the next child may match
   bool chosen = false;
+  std::vector<bool> seen(type.particles.size(), false);  // a list item already given once
   for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
     if (!is_element(child)) continue;
     if (type.choice) {
@@ -134,17 +209,21 @@ std::optional<FormatError> check(const pugi::xml_node& node, std::string_view na
       continue;
     }
     size_t k = next;
-    while (k < type.particles.size() && !matches(child, type.particles[k]) && !type.particles[k].required) ++k;
+    while (k < type.particles.size() && !matches(child, type.particles[k]) &&
+           (!type.particles[k].required || seen[k])) {
+      ++k;
+    }
     if (k == type.particles.size() || !matches(child, type.particles[k])) return unexpected(child, type, next);
     if (auto e = check_child(child, type.particles[k])) return e;
-    next = k + 1;
+    seen[k] = true;
+    next = type.particles[k].repeated ? k : k + 1;
   }
   if (type.choice) {
     if (!chosen) return incomplete(name, type, 0);
     return std::nullopt;
   }
   for (size_t k = next; k < type.particles.size(); ++k) {
-    if (type.particles[k].required) return incomplete(name, type, next);
+    if (type.particles[k].required && !seen[k]) return incomplete(name, type, next);
   }
   return std::nullopt;
 }
@@ -156,6 +235,13 @@ bool knows_request(const std::string& request_element) { return requests().count
 std::optional<FormatError> check_element_order(const SoapRequest& request) {
   const auto it = requests().find(request.operation());
   if (it == requests().end()) return std::nullopt;
+  return check(request.operation_element(), request.operation(), it->second);
+}
+
+std::optional<FormatError> check_element_order(const SoapRequest& request, Contract contract) {
+  if (contract == Contract::v2) return check_element_order(request);
+  const auto it = first_contract_requests().find(request.operation());
+  if (it == first_contract_requests().end()) return std::nullopt;
   return check(request.operation_element(), request.operation(), it->second);
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "contract.h"
 #include "soap_request.h"
 
 namespace afipsim {
@@ -25,6 +26,13 @@ struct FormatError {
 // operation element; nullopt when the order is sound, or when the operation
 // (e.g. "consultarCtasCtesRequest") is not one the table holds.
 std::optional<FormatError> check_element_order(const SoapRequest& request);
+
+// The same by the given contract's table. The first contract's table holds
+// only the operations served with the account's state (acceptance,
+// rejections, total cancellation, state histories, delivery notes, the
+// obligation to receive): the older operations keep the first contract's
+// behaviour of an unchecked order.
+std::optional<FormatError> check_element_order(const SoapRequest& request, Contract contract);
 
 // Whether the table holds the operation's request element.
 bool knows_request(const std::string& request_element);

@@ -7,6 +7,9 @@
 #ifndef AFIP_CONTRACT_V2
 #error "AFIP_CONTRACT_V2 must name the current contract's WSDL"
 #endif
+#ifndef AFIP_CONTRACT_V1
+#error "AFIP_CONTRACT_V1 must name the first contract's WSDL"
+#endif
 
 namespace afipsim {
 namespace {
@@ -17,6 +20,27 @@ const std::string kAuth =
 const std::string kId =
     "<idFactura><CUITEmisor>30222222223</CUITEmisor><codTipoCmp>201</codTipoCmp><ptoVta>5</ptoVta><nroCmp>1175</nroCmp>"
     "</idFactura>";
+const std::string kNote =
+    "<idNota><CUITEmisor>30222222223</CUITEmisor><codTipoCmp>202</codTipoCmp><ptoVta>5</ptoVta><nroCmp>8</nroCmp>"
+    "</idNota>";
+const std::string kMotive =
+    "<motivoRechazo><codMotivo>2</codMotivo><descMotivo>Diferencia de precio</descMotivo><justificacion>No "
+    "corresponde el flete</justificacion></motivoRechazo>";
+// The largest acceptance of the first contract: every list (two items where
+// a list may hold more) and every optional element.
+const std::string kAcceptAll =
+    "<idCtaCte><codCtaCte>1500001</codCtaCte></idCtaCte><arrayConfirmarNotasDC><confirmarNota><acepta>S</acepta>" +
+    kNote + "</confirmarNota><confirmarNota><acepta>N</acepta>" + kNote +
+    "</confirmarNota></arrayConfirmarNotasDC><arrayFormasCancelacion><codigoDescripcion><codigo>1</codigo>"
+    "<descripcion>Transferencia bancaria</descripcion></codigoDescripcion></arrayFormasCancelacion>"
+    "<arrayRetenciones><retencion><codTipo>902</codTipo><importe>1500.00</importe><porcentaje>3.00</porcentaje>"
+    "<descMotivo>Ingresos brutos</descMotivo></retencion><retencion><codTipo>1</codTipo><importe>20.5</importe>"
+    "<porcentaje>2</porcentaje></retencion></arrayRetenciones><arrayAjustesOperacion><ajuste><codigo>1</codigo>"
+    "<importe>-10.00</importe></ajuste></arrayAjustesOperacion><tipoCancelacion>PAR</tipoCancelacion>"
+    "<importeCancelado>100.00</importeCancelado><importeTotalRetPesos>1520.50</importeTotalRetPesos>"
+    "<importeEmbargoPesos>0.00</importeEmbargoPesos><saldoAceptado>48479.50</saldoAceptado><codMoneda>PES"
+    "</codMoneda><cotizacionMonedaUlt>1</cotizacionMonedaUlt>";
+const std::string kCbu = "<informaCBU>S</informaCBU><CBUComprador>0110599520000001234567</CBUComprador>";
 const std::string kDates = "<tipo>Emision</tipo><desde>2024-01-01</desde><hasta>2024-12-31</hasta>";
 
 // The envelope the program sends (indented, CR LF), around `inner`.
@@ -75,6 +99,71 @@ const std::vector<Case>& cases() {
       {"reported invoices, both filters", "consultarFacturasAgtDptoCltvRequest",
        kAuth + "<idCtaCte>" + kId + "</idCtaCte><filtroFecha>" + kDates + "</filtroFecha>", std::nullopt},
 
+      {"acceptance, every element", "aceptarFECredRequest", kAuth + kAcceptAll + kCbu, std::nullopt},
+      {"acceptance, required elements only", "aceptarFECredRequest",
+       kAuth + "<idCtaCte>" + kId + "</idCtaCte><saldoAceptado>1.00</saldoAceptado><codMoneda>PES</codMoneda>"
+               "<cotizacionMonedaUlt>1</cotizacionMonedaUlt>",
+       std::nullopt},
+      {"rejection, two motives", "rechazarFECredRequest",
+       kAuth + "<idCtaCte>" + kId + "</idCtaCte><arrayMotivosRechazo>" + kMotive + kMotive + "</arrayMotivosRechazo>",
+       std::nullopt},
+      {"note rejection", "rechazarNotaDCRequest",
+       kAuth + "<idComprobante><CUITEmisor>30222222223</CUITEmisor><codTipoCmp>202</codTipoCmp><ptoVta>5</ptoVta>"
+               "<nroCmp>8</nroCmp></idComprobante><arrayMotivosRechazo>" + kMotive + "</arrayMotivosRechazo>",
+       std::nullopt},
+      {"total cancellation", "informarCancelacionTotalFECredRequest",
+       kAuth + "<idCtaCte><codCtaCte>1500004</codCtaCte></idCtaCte><arrayFormasCancelacion><codigoDescripcion>"
+               "<codigo>1</codigo><descripcion>Transferencia</descripcion></codigoDescripcion><codigoDescripcion>"
+               "<codigo>2</codigo><descripcion>Cheque</descripcion></codigoDescripcion></arrayFormasCancelacion>"
+               "<importeCancelacion>5000.00</importeCancelacion>",
+       std::nullopt},
+      {"transfer option", "modificarOpcionTransferenciaRequest",
+       kAuth + "<idCtaCte>" + kId + "</idCtaCte><opcionTransferencia>SCA</opcionTransferencia>", std::nullopt},
+      {"account history", "consultarHistorialEstadosCtaCteRequest",
+       kAuth + "<idCtaCte><codCtaCte>1500004</codCtaCte></idCtaCte>", std::nullopt},
+      {"voucher history", "consultarHistorialEstadosComprobanteRequest",
+       kAuth + "<idComprobante><CUITEmisor>30222222223</CUITEmisor><codTipoCmp>201</codTipoCmp><ptoVta>5</ptoVta>"
+               "<nroCmp>1</nroCmp></idComprobante>",
+       std::nullopt},
+      {"delivery notes", "obtenerRemitosRequest",
+       kAuth + "<idComprobante><CUITEmisor>30222222223</CUITEmisor><codTipoCmp>201</codTipoCmp><ptoVta>5</ptoVta>"
+               "<nroCmp>1</nroCmp></idComprobante>",
+       std::nullopt},
+      {"obligation to receive", "consultarObligadoRecepcionRequest",
+       kAuth + "<cuitConsultada>30222222223</cuitConsultada>", std::nullopt},
+
+      {"rejection without motives", "rechazarFECredRequest", kAuth + "<idCtaCte>" + kId + "</idCtaCte>",
+       FormatError{"cvc-complex-type.2.4.b",
+                   " El contenido del elemento 'rechazarFECredRequest' no está completo. Se esperaba uno de "
+                   "'{arrayMotivosRechazo}'."}},
+      {"empty list of motives", "rechazarFECredRequest",
+       kAuth + "<idCtaCte>" + kId + "</idCtaCte><arrayMotivosRechazo></arrayMotivosRechazo>",
+       FormatError{"cvc-complex-type.2.4.b",
+                   " El contenido del elemento 'arrayMotivosRechazo' no está completo. Se esperaba uno de "
+                   "'{motivoRechazo}'."}},
+      {"something else after the motives", "rechazarFECredRequest",
+       kAuth + "<idCtaCte>" + kId + "</idCtaCte><arrayMotivosRechazo>" + kMotive +
+           "<codMotivo>1</codMotivo></arrayMotivosRechazo>",
+       FormatError{"cvc-complex-type.2.4.a",
+                   " Se ha encontrado contenido no válido a partir del elemento 'codMotivo'. Se esperaba uno de "
+                   "'{motivoRechazo}'."}},
+      {"acceptance without its balance", "aceptarFECredRequest",
+       kAuth + "<idCtaCte>" + kId + "</idCtaCte><codMoneda>PES</codMoneda><cotizacionMonedaUlt>1</cotizacionMonedaUlt>",
+       FormatError{"cvc-complex-type.2.4.a",
+                   " Se ha encontrado contenido no válido a partir del elemento 'codMoneda'. Se esperaba uno de "
+                   "'{arrayConfirmarNotasDC, arrayFormasCancelacion, arrayRetenciones, arrayAjustesOperacion, "
+                   "tipoCancelacion, importeCancelado, importeTotalRetPesos, importeEmbargoPesos, saldoAceptado}'."}},
+      {"note rejection naming an account", "rechazarNotaDCRequest",
+       kAuth + "<idCtaCte>" + kId + "</idCtaCte><arrayMotivosRechazo>" + kMotive + "</arrayMotivosRechazo>",
+       FormatError{"cvc-complex-type.2.4.a",
+                   " Se ha encontrado contenido no válido a partir del elemento 'idCtaCte'. Se esperaba uno de "
+                   "'{idComprobante}'."}},
+      {"cancellation without the amount", "informarCancelacionTotalFECredRequest",
+       kAuth + "<idCtaCte>" + kId + "</idCtaCte><arrayFormasCancelacion><codigoDescripcion><codigo>1</codigo>"
+               "<descripcion>Transferencia</descripcion></codigoDescripcion></arrayFormasCancelacion>",
+       FormatError{"cvc-complex-type.2.4.b",
+                   " El contenido del elemento 'informarCancelacionTotalFECredRequest' no está completo. Se "
+                   "esperaba uno de '{importeCancelacion}'."}},
       {"page before the state", "consultarCtasCtesRequest",
        kAuth + "<rolCUITRepresentada>Emisor</rolCUITRepresentada><nroPagina>2</nroPagina>"
                "<estadoCtaCte>Aceptada</estadoCtaCte>",
@@ -191,10 +280,48 @@ TEST(RequestSchema, AgreesWithTheContractsSchema) {
   }
 }
 
+// The first contract's acceptance ends at cotizacionMonedaUlt: the current
+// contract's informaCBU and CBUComprador are refused, as the first
+// contract's own schema refuses them; the older operations stay unchecked.
+TEST(RequestSchema, FirstContractTableForTheOperationsWithState) {
+  const vezorad::contract::WsdlContract first(AFIP_CONTRACT_V1);
+  struct FirstCase {
+    const char* what;
+    const char* request;
+    std::string inner;
+    std::optional<std::string> code;
+  };
+  const std::vector<FirstCase> table = {
+      {"acceptance, every element", "aceptarFECredRequest", kAuth + kAcceptAll, std::nullopt},
+      {"acceptance with the buyer's CBU", "aceptarFECredRequest", kAuth + kAcceptAll + kCbu,
+       "cvc-complex-type.2.4.d"},
+      {"rejection without motives", "rechazarFECredRequest", kAuth + "<idCtaCte>" + kId + "</idCtaCte>",
+       "cvc-complex-type.2.4.b"},
+  };
+  for (const FirstCase& c : table) {
+    SCOPED_TRACE(c.what);
+    const auto r = SoapRequest::parse(envelope(c.request, c.inner));
+    ASSERT_TRUE(r.has_value());
+    const auto got = check_element_order(*r, Contract::v1);
+    EXPECT_EQ(c.code.has_value(), got.has_value());
+    if (got && c.code) {
+      EXPECT_EQ(*c.code, got->code);
+    }
+    EXPECT_EQ(!c.code.has_value(), first.Check(envelope(c.request, c.inner)).valid);
+  }
+  // An older operation out of order is left alone with the first contract.
+  const auto old = SoapRequest::parse(envelope("consultarCtasCtesRequest", kAuth + "<nroPagina>2</nroPagina>"));
+  ASSERT_TRUE(old.has_value());
+  EXPECT_FALSE(check_element_order(*old, Contract::v1).has_value());
+  EXPECT_TRUE(check_element_order(*old, Contract::v2).has_value());
+}
+
 TEST(RequestSchema, LeavesOperationsItDoesNotServeAlone) {
-  EXPECT_FALSE(check("aceptarFECredRequest", "<whatever/>").has_value());
-  EXPECT_FALSE(knows_request("aceptarFECredRequest"));
+  // The first contract's operation the current one removed.
+  EXPECT_FALSE(check("consultarCuentasComitenteRequest", "<whatever/>").has_value());
   EXPECT_FALSE(knows_request("consultarCuentasComitenteRequest"));
+  EXPECT_TRUE(knows_request("aceptarFECredRequest"));
+  EXPECT_TRUE(knows_request("modificarOpcionTransferenciaRequest"));
   EXPECT_TRUE(knows_request("consultarCuentasEnAgtDptoCltvRequest"));
 }
 

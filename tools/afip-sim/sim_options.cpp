@@ -23,7 +23,8 @@ const char* usage_text() {
          "                [--log FILE.jsonl] [--control FILE] [--fault MODE] [--no-replay-check]\n"
          "                [--replay-lapse MINUTES] [--cuit CUIT] [--ticket-hours H]\n"
          "                [--contract v1|v2] [--page-size N] [--endless-pages]\n"
-         "fault modes: none, empty, html, 500, masked, slow:N, close, truncate, file=PATH\n";
+         "                [--pending-notes] [--apply-then-drop OPERATION]...\n"
+         "fault modes: none, empty, html, 500, masked, slow:N, close, truncate, apply-then-drop, file=PATH\n";
 }
 
 std::optional<SimOptions> parse_options(const std::vector<std::string>& args, std::string& error) {
@@ -46,6 +47,14 @@ std::optional<SimOptions> parse_options(const std::vector<std::string>& args, st
       o.replay_check = false;
     } else if (a == "--endless-pages") {
       o.endless_pages = true;
+    } else if (a == "--pending-notes") {
+      o.pending_notes = true;
+    } else if (a == "--apply-then-drop") {
+      if (!value(v)) return std::nullopt;
+      if (v.empty() || v.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos) {
+        return error = "bad operation '" + v + "' (a WSFECRED operation such as aceptarFECred)", std::nullopt;
+      }
+      o.apply_then_drop.push_back(v);
     } else if (a == "--contract") {
       if (!value(v)) return std::nullopt;
       if (v == "v1") o.contract = Contract::v1;

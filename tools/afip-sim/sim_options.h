@@ -5,14 +5,19 @@
 //            [--data-size small|N] [--log FILE.jsonl] [--control FILE]
 //            [--fault MODE] [--no-replay-check] [--replay-lapse MINUTES]
 //            [--cuit CUIT] [--ticket-hours H] [--contract v1|v2]
-//            [--page-size N] [--endless-pages]
+//            [--page-size N] [--endless-pages] [--pending-notes]
+//            [--apply-then-drop OPERATION]...
 //
 // Defaults: port 0 (a free port is chosen), bind 127.0.0.1, seed 1, size
 // small (10 vouchers), no log, no control file, no fault, replay check on
 // with a lapse of 10 minutes (fractions allowed: 0.05 is 3 s), CUIT
 // 20000000001, tickets valid 12 hours (fractions allowed: 0.01 is 36 s),
 // contract v1, pages of 100 entries (v2 only; 1 to 1,000,000), pages that
-// end where the list ends (--endless-pages: every page says another follows).
+// end where the list ends (--endless-pages: every page says another follows),
+// the data set's notes as they are (--pending-notes: debit notes waiting for
+// the receiver), every answer delivered (--apply-then-drop OPERATION, which
+// may be repeated: each request of that WSFECRED operation is served, then
+// the connection is dropped before its answer's body).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +44,8 @@ struct SimOptions {
   Contract contract = Contract::v1;
   size_t page_size = 100;
   bool endless_pages = false;
+  bool pending_notes = false;
+  std::vector<std::string> apply_then_drop;  // WSFECRED operations, e.g. "aceptarFECred"
 };
 
 // Parses the arguments after the program name. On failure returns nullopt

@@ -21,6 +21,8 @@ TEST(SimOptions, DefaultsAndFullLine) {
   EXPECT_EQ(Contract::v1, o->contract);
   EXPECT_EQ(100u, o->page_size);
   EXPECT_FALSE(o->endless_pages);
+  EXPECT_FALSE(o->pending_notes);
+  EXPECT_TRUE(o->apply_then_drop.empty());
 
   o = parse_options({"--pki", "/p", "--port", "8443", "--data-seed", "42", "--data-size", "100000", "--log", "l.jsonl",
                      "--control", "c", "--fault", "slow:3", "--no-replay-check", "--cuit", "30111111118",
@@ -43,6 +45,13 @@ TEST(SimOptions, DefaultsAndFullLine) {
   EXPECT_EQ(1u, o->page_size);
   EXPECT_TRUE(o->endless_pages);
 
+  o = parse_options({"--pki", "/p", "--pending-notes", "--apply-then-drop", "aceptarFECred", "--apply-then-drop",
+                     "rechazarNotaDC"},
+                    error);
+  ASSERT_TRUE(o.has_value()) << error;
+  EXPECT_TRUE(o->pending_notes);
+  EXPECT_EQ((std::vector<std::string>{"aceptarFECred", "rechazarNotaDC"}), o->apply_then_drop);
+
   o = parse_options({"--pki", "/p", "--contract", "v1", "--page-size", "1000000"}, error);
   ASSERT_TRUE(o.has_value()) << error;
   EXPECT_EQ(Contract::v1, o->contract);
@@ -57,6 +66,9 @@ TEST(SimOptions, RefusesNearMisses) {
       {"--pki", "/p", "--port", "-1"},
       {"--pki", "/p", "--data-size", "big"},
       {"--pki", "/p", "--fault", "loud"},
+      {"--pki", "/p", "--apply-then-drop"},
+      {"--pki", "/p", "--apply-then-drop", ""},
+      {"--pki", "/p", "--apply-then-drop", "aceptarFECredRequest/"},
       {"--pki", "/p", "--cuit", "2000000000"},
       {"--pki", "/p", "--ticket-hours", "0"},
       {"--pki", "/p", "--ticket-hours", "1h"},

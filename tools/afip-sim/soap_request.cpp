@@ -36,6 +36,13 @@ std::string_view local_name(std::string_view qname) {
   return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
 }
 
+bool is_empty_envelope(std::string_view body) {
+  pugi::xml_document doc;
+  if (!doc.load_buffer(body.data(), body.size(), pugi::parse_default, pugi::encoding_utf8)) return false;
+  const pugi::xml_node b = child_local(child_local(doc, "Envelope"), "Body");
+  return b && !operation_node(doc);
+}
+
 SoapRequest::SoapRequest() : doc_(std::make_unique<pugi::xml_document>()) {}
 SoapRequest::SoapRequest(SoapRequest&&) noexcept = default;
 SoapRequest& SoapRequest::operator=(SoapRequest&&) noexcept = default;

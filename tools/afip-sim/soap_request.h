@@ -41,6 +41,10 @@ class SoapRequest {
   std::string operation_;
 };
 
+// Whether the text is a well-formed SOAP envelope whose Body holds no
+// element (the request of an operation without input, such as dummy).
+bool is_empty_envelope(std::string_view body);
+
 // Local part of a qualified name ("rem:token" -> "token").
 std::string_view local_name(std::string_view qname);
 
