@@ -35,6 +35,11 @@ Queries RecordingQueries(std::vector<Call>& calls) {
   q.INFORMARAGENTEDEPOSITO = Recorder(calls, "INFORMARAGENTEDEPOSITO");
   q.CONSULTARCOMITENTE = Recorder(calls, "CONSULTARCOMITENTE");
   q.CONSULTARFACTURASINFO = Recorder(calls, "CONSULTARFACTURASINFO");
+  q.CONSULTARHISTORIALCTACTE = Recorder(calls, "CONSULTARHISTORIALCTACTE");
+  q.CONSULTARHISTORIALCBTE = Recorder(calls, "CONSULTARHISTORIALCBTE");
+  q.OBTENERREMITOS = Recorder(calls, "OBTENERREMITOS");
+  q.CONSULTAROBLIGADO = Recorder(calls, "CONSULTAROBLIGADO");
+  q.CONSULTARESTADO = Recorder(calls, "CONSULTARESTADO");
   return q;
 }
 
@@ -71,6 +76,11 @@ TEST(Dispatch, EachCodeCallsItsQueryWithItsValues) {
       {"cf", "p9", "CONSULTARFACTURASINFO", {"p9", "p10", "p11", "p12", "p13", "p14", "p15"}},
       {"mg", "p9", "CONSULTARMONTO", {"p9", "p10"}},
       {"\tl1", "E", "CONSULTARCTASCTES", {"Emisor", "p10", "p11", "p12", "p13", "p14"}},
+      {"HC", "p9", "CONSULTARHISTORIALCTACTE", {"p9", "p10", "p11", "p12", "p13"}},
+      {"hf", "p9", "CONSULTARHISTORIALCBTE", {"p9", "p10", "p11", "p12", "p13"}},
+      {"RM", "p9", "OBTENERREMITOS", {"p9", "p10", "p11", "p12", "p13"}},
+      {"OR", "p9", "CONSULTAROBLIGADO", {"p9"}},
+      {"ST", "p9", "CONSULTARESTADO", {}},
   };
   platform::FakePlatform os;
   RunSettings settings;
@@ -90,10 +100,19 @@ TEST(Dispatch, EachCodeCallsItsQueryWithItsValues) {
   }
 }
 
+TEST(Dispatch, OnlyTheServiceStateNeedsNoCertificate) {
+  std::vector<Call> calls;
+  for (const DispatchEntry& entry : MakeDispatchTable(RecordingQueries(calls))) {
+    SCOPED_TRACE(entry.code);
+    EXPECT_EQ(entry.needs_certificate, entry.code != "ST");
+  }
+}
+
 TEST(Dispatch, CodesOutsideTheTableSelectNothing) {
   std::vector<Call> calls;
   const DispatchTable table = MakeDispatchTable(RecordingQueries(calls));
-  const std::string codes[] = {"A", "", "L", "L3", "C", "MGX", "TT", "M1", "CO2", "IX", "MM", "G"};
+  const std::string codes[] = {"A",  "",   "L",  "L3", "C",   "MGX", "TT", "M1", "CO2", "IX",
+                               "MM", "G",  "H",  "HCX", "O",  "ORR", "S",  "STX", "R", "RMX"};
   for (const std::string& code : codes) {
     SCOPED_TRACE(code);
     EXPECT_EQ(FindDispatchEntry(table, code), nullptr);
