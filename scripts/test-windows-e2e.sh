@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows program end to end, under wine, against the Linux simulator:
-# the transactions T, M, L1, L2 and CC run first by the Linux program in one
+# the transactions T, M, L1, L2, CC, HC, HF, RM, OR and ST (without a
+# certificate: WSFECRED's dummy and WSAA's WSDL by GET) run first by the Linux program in one
 # folder and then by vezorad.exe in another, with the console UI and the box
 # log, and every file they leave is compared byte for byte.
 #
@@ -73,9 +74,14 @@ transactions=(
   ",,certif.pfx,S,in,out,$pw,L1,E"
   ",,certif.pfx,S,in,out,$pw,L2,E"
   "CC"
+  "HC"
+  "HF"
+  "RM"
+  ",,certif.pfx,S,in,out,$pw,OR,30222222223"
+  ",,nocert.pfx,S,in,out,,ST"
   ",,certif.pfx,N,in,out,$pw,MG"
 )
-inputs=("" "" "" "" "" $'20111111112\n01/12/2026\n')
+inputs=("" "" "" "" "" "" "" "" "" "" $'20111111112\n01/12/2026\n')
 
 # Runs the transactions with one program (a command line, e.g. the Linux
 # binary or wine and vezorad.exe) in the folder $1; each run's standard
@@ -87,10 +93,16 @@ run_all() {
   for params in "${transactions[@]}"; do
     printf '%s' "${inputs[$n]}" >"$folder/.stdin"
     n=$((n + 1))
-    if [ "$params" = CC ]; then
-      account=$(head -n 1 "$folder/out/tamugfc_listadoctasctes.csv" | tr -d '\r' | cut -d, -f5-8)
-      params=",,certif.pfx,S,in,out,$pw,CC,$account"
-    fi
+    case "$params" in
+      CC|HF|RM)
+        # The first account's invoice, as L1 lists it.
+        account=$(head -n 1 "$folder/out/tamugfc_listadoctasctes.csv" | tr -d '\r' | cut -d, -f5-8)
+        params=",,certif.pfx,S,in,out,$pw,$params,$account" ;;
+      HC)
+        # The first account by its code (position 13).
+        account=$(head -n 1 "$folder/out/tamugfc_listadoctasctes.csv" | tr -d '\r' | cut -d, -f2)
+        params=",,certif.pfx,S,in,out,$pw,HC,,,,,$account" ;;
+    esac
     rm -f "$folder/out/tamuerro.txt"
     if ! (cd "$folder" && timeout 120 "$@" "$params" <"$folder/.stdin" >"$folder/.stdout.$n" 2>"$folder/.stderr.$n"); then
       fail "$folder: run $n ($params) ended abnormally"
