@@ -60,6 +60,12 @@ for contract in v1 v2; do
   assert_absent out/tamugfc_remitos.csv
   assert_absent out/tamuerro.txt
 
+  echo "--- $contract: HC, HF and RM of accounts 1500012 and 1500010"
+  tr -d '\r' <out/tamugfc_historialctacte.csv
+  tr -d '\r' <out/tamugfc_historialcomprobante.csv
+  q_run S RM "$c10" "$t10" "$p10" "$n10"
+  tr -d '\r' <out/tamugfc_remitos.csv
+
   # A wrong identification: nothing sent, the positions named.
   q_run S HF "" "" "" "" 1500012
   assert_eq 0 "$(q_posted)" "$contract HF with position 13 posts"
