@@ -349,16 +349,16 @@ class WinHttpClient : public HttpClient {
 
   HttpResponse Post(const std::string& url, const std::vector<HttpHeader>& headers,
                     const std::string& body) override {
-    return Exchange(L"POST", url, headers, body);
+    return Send(L"POST", url, headers, body);
   }
 
-  HttpResponse Get(const std::string& url) override { return Exchange(L"GET", url, {}, {}); }
+  HttpResponse Get(const std::string& url) override { return Send(L"GET", url, {}, {}); }
 
  private:
   // One request with `verb`; the body (empty for a GET) goes out after the
   // server has been checked.
-  HttpResponse Exchange(const wchar_t* verb, const std::string& url,
-                        const std::vector<HttpHeader>& headers, const std::string& body) {
+  HttpResponse Send(const wchar_t* verb, const std::string& url,
+                    const std::vector<HttpHeader>& headers, const std::string& body) {
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(std::max(config_.timeout, 1L));
     Exchange exchange;
     Store ca_store;
