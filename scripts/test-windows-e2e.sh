@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program end to end, under wine, against the Linux simulator:
-# the transactions T, M, L1, L2, CC and the writes AF, RF, CT and OT run
-# first by the Linux program in one
+# the transactions T, M, L1, L2, CC, HC, HF, RM, OR and ST (without a
+# certificate: WSFECRED's dummy and WSAA's WSDL by GET) and the writes AF, RF,
+# CT and OT run first by the Linux program in one
 # folder and then by vezorad.exe in another, with the console UI and the box
 # log, and every file they leave is compared byte for byte.
 #
@@ -74,13 +75,18 @@ transactions=(
   ",,certif.pfx,S,in,out,$pw,L1,E"
   ",,certif.pfx,S,in,out,$pw,L2,E"
   "CC"
+  "HC"
+  "HF"
+  "RM"
+  ",,certif.pfx,S,in,out,$pw,OR,30222222223"
+  ",,nocert.pfx,S,in,out,,ST"
   "AF"
   "RF"
   "CT"
   "OT"
   ",,certif.pfx,N,in,out,$pw,MG"
 )
-inputs=("" "" "" "" "" "" "" "" "" $'20111111112\n01/12/2026\n')
+inputs=("" "" "" "" "" "" "" "" "" "" "" "" "" "" $'20111111112\n01/12/2026\n')
 # The writes name the issuer's own first account, which the service refuses
 # to the issuer (it is the buyer's to accept, reject or cancel) and leaves as
 # it was, so both programs get the same answers; OT stops before any request
@@ -99,7 +105,10 @@ run_all() {
     account=$(head -n 1 "$folder/out/tamugfc_listadoctasctes.csv" 2>/dev/null | tr -d '\r' | cut -d, -f5-8)
     code=$(head -n 1 "$folder/out/tamugfc_listadoctasctes.csv" 2>/dev/null | tr -d '\r' | cut -d, -f2)
     case $params in
-      CC) params=",,certif.pfx,S,in,out,$pw,CC,$account" ;;
+      # The first account's invoice, as L1 lists it.
+      CC|HF|RM) params=",,certif.pfx,S,in,out,$pw,$params,$account" ;;
+      # The first account by its code (position 13).
+      HC) params=",,certif.pfx,S,in,out,$pw,HC,,,,,$code" ;;
       AF) params=",,certif.pfx,S,in,out,$pw,AF,$account,,100.50,PES,1" ;;
       RF)
         printf 'H,%s,\r\nM,1,Mercaderia no entregada,"Faltan 2 cajas, remito 4"\r\n' "$account" >"$folder/in/fecred_rf.csv"

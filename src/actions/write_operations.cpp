@@ -275,7 +275,7 @@ void RunWrite(RunContext& run, const QueryCommon& common, const WriteOperation& 
   std::optional<std::string> response;
   try {
     response = PostExchange(run, common, element, write.body,
-                            OperationSoapAction(operation.operation));
+                            WsdlSoapAction(operation.operation));
   } catch (const platform::SendFailure& failure) {
     if (failure.may_have_arrived()) {
       // The failure's own report (its error-file line) follows from the

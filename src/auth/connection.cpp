@@ -7,23 +7,34 @@
 
 namespace vezorad {
 
+std::string WsaaHost(const RunSettings& s, const std::string& environment) {
+  return environment == "P" ? s.install.WSAA_HOST_PROD : s.install.WSAA_HOST_TEST;
+}
+
+std::string WsfecredHost(const RunSettings& s, const std::string& environment) {
+  return environment == "P" ? s.install.WSFECRED_HOST_PROD : s.install.WSFECRED_HOST_TEST;
+}
+
+void SetEndpoints(RunSettings& s, const std::string& environment) {
+  const bool production = environment == "P";
+  s.CWSNEGURL = "https://" + WsfecredHost(s, environment) + "/wsfecred/FECredService";
+  if (production) {
+    s.CWSAAURL = "https://" + WsaaHost(s, environment) + "/ws/services/LoginCms?WSDL";
+    s.CDESTINATIONDN = "cn=wsaa,o=AFIP,c=AR,serialNumber=CUIT 33693450239";
+  } else {
+    s.CWSAAURL = "https://" + WsaaHost(s, environment) + "/ws/services/LoginCms";
+    s.CDESTINATIONDN = "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239";
+  }
+}
+
 bool CONEXIONWS(RunContext& run, const std::string& cuit, const std::string& environment,
                 bool /*debug*/, AccessTicket& ticket) {
   RoutineScope scope("CONEXIONWS");
   RunSettings& s = run.settings;
-  const InstallationSettings& hosts = s.install;
   const bool production = environment == "P";
 
   // Set before the ticket is sought: the ticket request reads them.
-  if (production) {
-    s.CWSNEGURL = "https://" + hosts.WSFECRED_HOST_PROD + "/wsfecred/FECredService";
-    s.CWSAAURL = "https://" + hosts.WSAA_HOST_PROD + "/ws/services/LoginCms?WSDL";
-    s.CDESTINATIONDN = "cn=wsaa,o=AFIP,c=AR,serialNumber=CUIT 33693450239";
-  } else {
-    s.CWSNEGURL = "https://" + hosts.WSFECRED_HOST_TEST + "/wsfecred/FECredService";
-    s.CWSAAURL = "https://" + hosts.WSAA_HOST_TEST + "/ws/services/LoginCms";
-    s.CDESTINATIONDN = "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239";
-  }
+  SetEndpoints(s, environment);
   s.CSERVICIOWEB = "wsfecred";
   s.CIDUNICO = "8992896136";
 

@@ -14,6 +14,16 @@ struct AccessTicket {
   std::string CSIGN;
 };
 
+// Sets the addresses of the environment ("P" production, anything else
+// testing): CWSNEGURL, CWSAAURL and CDESTINATIONDN. Needs no certificate or
+// ticket.
+void SetEndpoints(RunSettings& settings, const std::string& environment);
+
+// The host (with its port, when the installation names one) of WSAA or
+// WSFECRED in the environment.
+std::string WsaaHost(const RunSettings& settings, const std::string& environment);
+std::string WsfecredHost(const RunSettings& settings, const std::string& environment);
+
 // Sets the connection fields of the environment ("P" production, anything
 // else testing), CTICKETFILE among them, and fills `ticket` from the ticket
 // cache. False after a failure it (or the cache) has reported; when no ticket

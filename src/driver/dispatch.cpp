@@ -29,6 +29,11 @@ DispatchTable MakeDispatchTable(const Queries& q) {
       {"RN", ValueForm::kPositions9To23, q.RECHAZARNOTADC},
       {"CT", ValueForm::kPositions9To23, q.INFORMARCANCELACIONTOTAL},
       {"OT", ValueForm::kPositions9To23, q.MODIFICAROPCIONTRANSFERENCIA},
+      {"HC", ValueForm::kPositions9To13, q.CONSULTARHISTORIALCTACTE},
+      {"HF", ValueForm::kPositions9To13, q.CONSULTARHISTORIALCBTE},
+      {"RM", ValueForm::kPositions9To13, q.OBTENERREMITOS},
+      {"OR", ValueForm::kPosition9, q.CONSULTAROBLIGADO},
+      {"ST", ValueForm::kNone, q.CONSULTARESTADO, /*needs_certificate=*/false},
   };
 }
 
@@ -59,6 +64,10 @@ std::vector<std::string> TakeValues(ValueForm form, const Positions& positions) 
       return Range(positions, 9, 15);
     case ValueForm::kPositions9To23:
       return Range(positions, 9, kPositionCount);
+    case ValueForm::kPosition9:
+      return Range(positions, 9, 9);
+    case ValueForm::kPositions9To13:
+      return Range(positions, 9, 13);
   }
   return {};
 }

@@ -29,6 +29,8 @@ enum class ValueForm {
   kPositions9To12,
   kPositions9To14,
   kPositions9To15,
+  kPosition9,
+  kPositions9To13,
   kPositions9To23,      // the write transactions: every position after the code
 };
 
@@ -36,6 +38,9 @@ struct DispatchEntry {
   std::string code;  // compared as a whole with position 8 trimmed and upper-cased
   ValueForm values;
   QueryFunction query;
+  // False for a transaction that asks nothing of AFIP in the represented
+  // CUIT's name (ST): the start-up does not require the certificate file.
+  bool needs_certificate = true;
 };
 
 using DispatchTable = std::vector<DispatchEntry>;
@@ -56,10 +61,16 @@ struct Queries {
   QueryFunction RECHAZARNOTADC;
   QueryFunction INFORMARCANCELACIONTOTAL;
   QueryFunction MODIFICAROPCIONTRANSFERENCIA;
+  // The read-only queries beyond the first contract's.
+  QueryFunction CONSULTARHISTORIALCTACTE;
+  QueryFunction CONSULTARHISTORIALCBTE;
+  QueryFunction OBTENERREMITOS;
+  QueryFunction CONSULTAROBLIGADO;
+  QueryFunction CONSULTARESTADO;
 };
 
-// T, L1, L2, CC, M, MG, I, CO, CF, and the writes AF, RF, RN, CT, OT, with
-// their value forms and queries.
+// T, L1, L2, CC, M, MG, I, CO, CF, HC, HF, RM, OR, ST and the writes AF, RF,
+// RN, CT, OT, with their value forms and queries.
 DispatchTable MakeDispatchTable(const Queries& queries);
 
 // The entry of a transaction code (position 8 as given); nullptr when the

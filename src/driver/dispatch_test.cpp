@@ -40,6 +40,11 @@ Queries RecordingQueries(std::vector<Call>& calls) {
   q.RECHAZARNOTADC = Recorder(calls, "RECHAZARNOTADC");
   q.INFORMARCANCELACIONTOTAL = Recorder(calls, "INFORMARCANCELACIONTOTAL");
   q.MODIFICAROPCIONTRANSFERENCIA = Recorder(calls, "MODIFICAROPCIONTRANSFERENCIA");
+  q.CONSULTARHISTORIALCTACTE = Recorder(calls, "CONSULTARHISTORIALCTACTE");
+  q.CONSULTARHISTORIALCBTE = Recorder(calls, "CONSULTARHISTORIALCBTE");
+  q.OBTENERREMITOS = Recorder(calls, "OBTENERREMITOS");
+  q.CONSULTAROBLIGADO = Recorder(calls, "CONSULTAROBLIGADO");
+  q.CONSULTARESTADO = Recorder(calls, "CONSULTARESTADO");
   return q;
 }
 
@@ -84,6 +89,11 @@ TEST(Dispatch, EachCodeCallsItsQueryWithItsValues) {
       {"RN", "p9", "RECHAZARNOTADC", AllFrom9},
       {"CT", "p9", "INFORMARCANCELACIONTOTAL", AllFrom9},
       {"OT", "p9", "MODIFICAROPCIONTRANSFERENCIA", AllFrom9},
+      {"HC", "p9", "CONSULTARHISTORIALCTACTE", {"p9", "p10", "p11", "p12", "p13"}},
+      {"hf", "p9", "CONSULTARHISTORIALCBTE", {"p9", "p10", "p11", "p12", "p13"}},
+      {"RM", "p9", "OBTENERREMITOS", {"p9", "p10", "p11", "p12", "p13"}},
+      {"OR", "p9", "CONSULTAROBLIGADO", {"p9"}},
+      {"ST", "p9", "CONSULTARESTADO", {}},
   };
   platform::FakePlatform os;
   RunSettings settings;
@@ -103,11 +113,20 @@ TEST(Dispatch, EachCodeCallsItsQueryWithItsValues) {
   }
 }
 
+TEST(Dispatch, OnlyTheServiceStateNeedsNoCertificate) {
+  std::vector<Call> calls;
+  for (const DispatchEntry& entry : MakeDispatchTable(RecordingQueries(calls))) {
+    SCOPED_TRACE(entry.code);
+    EXPECT_EQ(entry.needs_certificate, entry.code != "ST");
+  }
+}
+
 TEST(Dispatch, CodesOutsideTheTableSelectNothing) {
   std::vector<Call> calls;
   const DispatchTable table = MakeDispatchTable(RecordingQueries(calls));
-  const std::string codes[] = {"A", "", "L", "L3", "C", "MGX", "TT", "M1", "CO2", "IX", "MM", "G",
-                               "AFX", "R", "RNN", "C T", "O", "OTT"};
+  const std::string codes[] = {"A",   "",    "L",   "L3", "C",  "MGX", "TT",  "M1", "CO2",
+                               "IX",  "MM",  "G",   "AFX", "R", "RNN", "C T", "O",  "OTT",
+                               "H",   "HCX", "ORR", "S",   "STX", "RMX"};
   for (const std::string& code : codes) {
     SCOPED_TRACE(code);
     EXPECT_EQ(FindDispatchEntry(table, code), nullptr);

@@ -47,6 +47,21 @@ Queries RealQueries() {
   q.RECHAZARNOTADC = write("RN");
   q.INFORMARCANCELACIONTOTAL = write("CT");
   q.MODIFICAROPCIONTRANSFERENCIA = write("OT");
+  q.CONSULTARHISTORIALCTACTE = [](RunContext& r, S cuit, S env, bool debug, V v) {
+    CONSULTARHISTORIALCTACTE(r, cuit, env, debug, v);
+  };
+  q.CONSULTARHISTORIALCBTE = [](RunContext& r, S cuit, S env, bool debug, V v) {
+    CONSULTARHISTORIALCBTE(r, cuit, env, debug, v);
+  };
+  q.OBTENERREMITOS = [](RunContext& r, S cuit, S env, bool debug, V v) {
+    OBTENERREMITOS(r, cuit, env, debug, v);
+  };
+  q.CONSULTAROBLIGADO = [](RunContext& r, S cuit, S env, bool debug, V v) {
+    CONSULTAROBLIGADO(r, cuit, env, debug, v);
+  };
+  q.CONSULTARESTADO = [](RunContext& r, S cuit, S env, bool debug, V v) {
+    CONSULTARESTADO(r, cuit, env, debug, v);
+  };
   return q;
 }
 

@@ -85,6 +85,12 @@ class PostRecordingSystem final : public platform::SystemWrapper {
       url_in_flight_.clear();
       return response;
     }
+    platform::HttpResponse Get(const std::string& url) override {
+      url_in_flight_ = url;
+      platform::HttpResponse response = inner_->Get(url);
+      url_in_flight_.clear();
+      return response;
+    }
 
    private:
     std::unique_ptr<platform::HttpClient> inner_;
@@ -214,8 +220,10 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
   // What a run ended by force left of its ticket request or certificate
   // extraction goes before anything else is done.
   RemoveLeftovers(run);
-  // 21. Certificate.
-  if (!os.files.Exists(settings.CCERTIFICADO)) {
+  // 21. Certificate, unless the transaction asks nothing in the
+  // represented CUIT's name.
+  const bool needs_certificate = entry == nullptr || entry->needs_certificate;
+  if (needs_certificate && !os.files.Exists(settings.CCERTIFICADO)) {
     WarningBox(run, settings.CVERSION,
                std::string(kCertificateMissing) + "\r\n" + settings.CCERTIFICADO);
     WRITEFILE(run, settings.CFILEERROR, kCertificateMissing);

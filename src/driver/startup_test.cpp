@@ -44,6 +44,8 @@ class StartupTest : public ::testing::Test {
     q.INFORMARAGENTEDEPOSITO = Recorder("INFORMARAGENTEDEPOSITO");
     q.CONSULTARCOMITENTE = Recorder("CONSULTARCOMITENTE");
     q.CONSULTARFACTURASINFO = Recorder("CONSULTARFACTURASINFO");
+    q.CONSULTARESTADO = Recorder("CONSULTARESTADO");
+    q.CONSULTARHISTORIALCTACTE = Recorder("CONSULTARHISTORIALCTACTE");
     table_ = MakeDispatchTable(q);
     options_.build_stamp = kStamp;
     options_.minimum_os_major = 3;
@@ -388,6 +390,34 @@ TEST_F(StartupTest, CleanUpStopsAtTheFirstFailureInTableOrder) {
     EXPECT_EQ(os_->dialogs.boxes[0].text,
               std::string("ERROR   32 SHARING VIOLATION\r\nAL BORRAR ARCHIVO ") + kPreviousFiles[failing]);
     EXPECT_TRUE(calls_.empty());
+  }
+}
+
+// ST asks nothing in the represented CUIT's name: it runs without the
+// certificate file; every other transaction still needs it.
+TEST_F(StartupTest, OnlyTheServiceStateRunsWithoutACertificate) {
+  struct Case {
+    const char* words;
+    const char* query;  // "" when nothing is called
+  } cases[] = {
+      {"0,,,,,,,ST", "CONSULTARESTADO"},
+      {"0,,,,,,,st", "CONSULTARESTADO"},
+      {"0,,,,,,,HC,,,,,1500047", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    os_ = std::make_unique<platform::FakePlatform>();
+    calls_.clear();
+    Run({c.words});
+    if (std::string(c.query).empty()) {
+      EXPECT_TRUE(calls_.empty());
+      EXPECT_EQ(os_->files.Content("tamuerro.txt"), "FALTA ARCHIVO CERTIFICADO\r\n");
+    } else {
+      ASSERT_EQ(calls_.size(), 1u);
+      EXPECT_EQ(calls_[0].query, c.query);
+      EXPECT_EQ(os_->files.Content("tamuerro.txt"), "<absent>");
+      EXPECT_TRUE(os_->dialogs.boxes.empty());
+    }
   }
 }
 

@@ -95,7 +95,7 @@ struct HttpConfig {
                                 // the system's own choice (Schannel) applies.
 };
 
-// One HTTP client object: created per exchange, used for one POST.
+// One HTTP client object: created per exchange, used for one POST or GET.
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
@@ -104,6 +104,10 @@ class HttpClient {
   // when no answer can be had.
   virtual HttpResponse Post(const std::string& url, const std::vector<HttpHeader>& headers,
                             const std::string& body) = 0;
+  // Synchronous GET of `url` with the same trust, time-outs and proxy as a
+  // POST. Returns the answer whatever its status; throws SendFailure when no
+  // answer can be had.
+  virtual HttpResponse Get(const std::string& url) = 0;
 };
 
 // ---------------------------------------------------------------- processes

@@ -1,10 +1,12 @@
 // CONSULTARCUENTA (transaction CC): the current account of one credit
-// invoice: its header, its invoices and its summary.
+// invoice: its header, its invoices and its summary, and beside them every
+// element of the account's lists and its totals.
 #include "queries/account_detail.h"
 
 #include <array>
 
 #include "queries/body_scan.h"
+#include "queries/child_records.h"
 #include "queries/list_walk.h"
 #include "queries/operation.h"
 #include "queries/queries.h"
@@ -102,6 +104,54 @@ std::string SummaryLine(const TXmlNode* account) {
   return line;
 }
 
+// The detail file: every element of every list of the account, one line
+// each, typed by its first word, then the account's totals.
+constexpr std::string_view kDetailFile = "tamugfc_cuentadetalle.csv";
+
+constexpr std::array<std::string_view, 3> kIvaFields = {"codigo", "baseImponible", "importe"};
+constexpr std::array<std::string_view, 4> kTaxFields = {"codigo", "detalle", "baseImponible",
+                                                        "importe"};
+constexpr std::array<std::string_view, 3> kReasonFields = {"codMotivo", "descMotivo",
+                                                           "justificacion"};
+// A note's own values (never those of the invoice it refers to), in the
+// order of the voucher's type, its state where the type has it.
+constexpr std::array<std::string_view, 29> kNoteFields = {
+    "cuitEmisor",       "razonSocialEmi",   "codTipoCmp",      "ptoVta",
+    "nroCmp",           "cuitReceptor",     "razonSocialRecep", "tipoCodAuto",
+    "codAutorizacion",  "fechaEmision",     "fechaPuestaDispo", "fechaVenPago",
+    "fechaVenAcep",     "importeTotal",     "codMoneda",       "cotizacionMoneda",
+    "CBUEmisor",        "AliasEmisor",      "esAnulacion",     "esPostAceptacion",
+    "datosGenerales",   "datosComerciales", "leyendaComercial", "codCtaCte",
+    "estado/estado",    "estado/fechaHoraEstado", "tipoAcep",  "fechaHoraAcep",
+    "opcionTransferencia"};
+constexpr std::array<std::string_view, 2> kFormFields = {"codigo", "descripcion"};
+constexpr std::array<std::string_view, 4> kRetentionFields = {"codTipo", "importe", "porcentaje",
+                                                              "descMotivo"};
+constexpr std::array<std::string_view, 2> kAdjustmentFields = {"codigo", "importe"};
+constexpr std::array<std::string_view, 5> kTotalFields = {
+    "importeTotalNotasDC", "importeCancelado", "importeTotalRetPesos", "importeEmbargoPesos",
+    "saldoAceptado"};
+
+void WriteAccountDetail(RunContext& run, const TXmlNode* account) {
+  LineSink sink(run, OutputPath(run, kDetailFile));
+  const TXmlNode* invoice = ChildNamed(account, "factura");
+  AddChildRecords(sink, ChildNamed(invoice, "arraySubtotalesIVA"), "subtotalIVA", "IVA",
+                  kIvaFields);
+  AddChildRecords(sink, ChildNamed(invoice, "arrayOtrosTributos"), "otroTributo", "TRIBUTO",
+                  kTaxFields);
+  AddChildRecords(sink, ChildNamed(invoice, "arrayMotivosRechazo"), "motivoRechazo",
+                  "MOTIVORECHAZO", kReasonFields);
+  AddChildRecords(sink, ChildNamed(account, "arrayNotasDCAsociadas"), "comprobante", "NOTA",
+                  kNoteFields);
+  AddChildRecords(sink, ChildNamed(account, "arrayFormasCancelacion"), "codigoDescripcion",
+                  "FORMACANCELACION", kFormFields);
+  AddChildRecords(sink, ChildNamed(account, "arrayRetenciones"), "retencion", "RETENCION",
+                  kRetentionFields);
+  AddChildRecords(sink, ChildNamed(account, "arrayAjustesOperacion"), "ajuste", "AJUSTE",
+                  kAdjustmentFields);
+  sink.Add(RecordLine("TOTALES", account, kTotalFields));
+}
+
 }  // namespace
 
 void DETALLECUENTA(RunContext& run, std::string_view response) {
@@ -142,6 +192,8 @@ void DETALLECUENTA(RunContext& run, std::string_view response) {
   }
 
   sink.Add(SummaryLine(account));
+  sink.Flush();
+  WriteAccountDetail(run, account);
 }
 
 FlagList CONSULTARCUENTA(RunContext& run, const std::string& cuit, const std::string& environment,
@@ -150,6 +202,7 @@ FlagList CONSULTARCUENTA(RunContext& run, const std::string& cuit, const std::st
   RoutineScope scope("CONSULTARCUENTA");
   const QueryCommon common{cuit, environment, debug};
   BORRA(run, OutputPath(run, kResultFile));
+  BORRA(run, OutputPath(run, kDetailFile));
 
   std::string body;
   body.append(EnvelopeLine(9, "<idCtaCte>"));

@@ -20,6 +20,21 @@ namespace vezorad {
 // regard to case; one that is missing gives an empty value. Deletes
 // "valores1.txt" first and, in debug mode, dumps every named node of the
 // invoices into it.
+//
+// Then writes "tamugfc_cuentadetalle.csv": for the account ("ctaCte"), one
+// line per element of each of its lists, each line starting with its type
+// word: IVA (factura/arraySubtotalesIVA/subtotalIVA: codigo, baseImponible,
+// importe), TRIBUTO (factura/arrayOtrosTributos/otroTributo: codigo,
+// detalle, baseImponible, importe), MOTIVORECHAZO
+// (factura/arrayMotivosRechazo/motivoRechazo: codMotivo, descMotivo,
+// justificacion), NOTA (arrayNotasDCAsociadas/comprobante: the note's own
+// 29 values), FORMACANCELACION (arrayFormasCancelacion/codigoDescripcion:
+// codigo, descripcion), RETENCION (arrayRetenciones/retencion: codTipo,
+// importe, porcentaje, descMotivo), AJUSTE (arrayAjustesOperacion/ajuste:
+// codigo, importe); then always one TOTALES line (importeTotalNotasDC,
+// importeCancelado, importeTotalRetPesos, importeEmbargoPesos,
+// saldoAceptado). Every value is taken from its own place (direct children
+// step by step), as received; a missing one is empty.
 void DETALLECUENTA(RunContext& run, std::string_view response);
 
 }  // namespace vezorad

@@ -222,5 +222,136 @@ TEST_F(AccountDetailTest, EmptyPositionsStillSendTheIdentification) {
   EXPECT_EQ(File(OutPath(kFile)), "1,,,\r\n3,,,,\r\n");
 }
 
+const char kDetailFile[] = "tamugfc_cuentadetalle.csv";
+
+// An account as the current contract sends it, with every list: two IVA
+// subtotals and two other taxes on the invoice, a rejection reason, a note
+// that refers to the invoice (its idComprobanteAsociado and its own IVA
+// subtotal must not take the note's columns), a cancellation form, a
+// retention, an adjustment and the totals.
+const char kWholeAccount[] =
+    "<codCtaCte>1500047</codCtaCte>"
+    "<estadoCtaCte><estado>Aceptada</estado><fechaHoraEstado>2024-04-29T16:02:10.000-03:00"
+    "</fechaHoraEstado></estadoCtaCte>"
+    "<factura><cuitEmisor>30222222223</cuitEmisor><codTipoCmp>201</codTipoCmp><ptovta>5</ptovta>"
+    "<nroCmp>1198</nroCmp><importeTotal>4812345.67</importeTotal>"
+    "<arraySubtotalesIVA>"
+    "<subtotalIVA><codigo>5</codigo><baseImponible>3000000.00</baseImponible>"
+    "<importe>630000.00</importe></subtotalIVA>"
+    "<subtotalIVA><codigo>4</codigo><baseImponible>977145.18</baseImponible>"
+    "<importe>102600.24</importe></subtotalIVA>"
+    "</arraySubtotalesIVA>"
+    "<arrayOtrosTributos>"
+    "<otroTributo><codigo>2</codigo><detalle>Percepcion IIBB, Santa Fe</detalle>"
+    "<baseImponible>3977145.18</baseImponible><importe>79542.90</importe></otroTributo>"
+    "<otroTributo><codigo>99</codigo><baseImponible>3977145.18</baseImponible>"
+    "<importe>23057.35</importe></otroTributo>"
+    "</arrayOtrosTributos>"
+    "<arrayMotivosRechazo><motivoRechazo><codMotivo>3</codMotivo><descMotivo>Precio</descMotivo>"
+    "<justificacion>No pactado</justificacion></motivoRechazo></arrayMotivosRechazo>"
+    "</factura>"
+    "<arrayNotasDCAsociadas><comprobante>"
+    "<cuitEmisor>30222222223</cuitEmisor><razonSocialEmi>INSUMOS DEL LITORAL SA</razonSocialEmi>"
+    "<codTipoCmp>203</codTipoCmp><ptovta>5</ptovta><nroCmp>77</nroCmp>"
+    "<cuitReceptor>30444444440</cuitReceptor><razonSocialRecep>METALURGICA NORTE SRL"
+    "</razonSocialRecep><tipoCodAuto>E</tipoCodAuto><codAutorizacion>74162004117731"
+    "</codAutorizacion><fechaEmision>2024-04-20</fechaEmision><fechaPuestaDispo>2024-04-21"
+    "</fechaPuestaDispo><importeTotal>12100.00</importeTotal><codMoneda>PES</codMoneda>"
+    "<cotizacionMoneda>1</cotizacionMoneda><esAnulacion>N</esAnulacion>"
+    "<idComprobanteAsociado><CUITEmisor>30222222223</CUITEmisor><codTipoCmp>201</codTipoCmp>"
+    "<ptoVta>5</ptoVta><nroCmp>1198</nroCmp></idComprobanteAsociado>"
+    "<arraySubtotalesIVA><subtotalIVA><codigo>5</codigo><baseImponible>10000.00</baseImponible>"
+    "<importe>2100.00</importe></subtotalIVA></arraySubtotalesIVA>"
+    "<codCtaCte>1500047</codCtaCte>"
+    "<estado><estado>Recepcionado</estado><fechaHoraEstado>2024-04-21T09:00:00.000-03:00"
+    "</fechaHoraEstado></estado>"
+    "</comprobante></arrayNotasDCAsociadas>"
+    "<arrayFormasCancelacion><codigoDescripcion><codigo>1</codigo><descripcion>Transferencia "
+    "Bancaria</descripcion></codigoDescripcion></arrayFormasCancelacion>"
+    "<arrayRetenciones><retencion><codTipo>1</codTipo><importe>96246.91</importe>"
+    "<porcentaje>2.00</porcentaje><descMotivo>Ganancias</descMotivo></retencion>"
+    "</arrayRetenciones>"
+    "<arrayAjustesOperacion><ajuste><codigo>2</codigo><importe>-150.00</importe></ajuste>"
+    "</arrayAjustesOperacion>"
+    "<importeInicial>4812345.67</importeInicial><importeTotalNotasDC>12100.00"
+    "</importeTotalNotasDC><importeCancelado>4000000.00</importeCancelado>"
+    "<importeTotalRetPesos>96246.91</importeTotalRetPesos><importeEmbargoPesos>0.00"
+    "</importeEmbargoPesos><saldoAceptado>4824445.67</saldoAceptado>"
+    "<saldo>728048.76</saldo><codMoneda>PES</codMoneda><cotizacionMonedaUlt>1"
+    "</cotizacionMonedaUlt>";
+
+const char kWholeAccountDetail[] =
+    "IVA,5,3000000.00,630000.00\r\n"
+    "IVA,4,977145.18,102600.24\r\n"
+    "TRIBUTO,2,Percepcion IIBB, Santa Fe,3977145.18,79542.90\r\n"
+    "TRIBUTO,99,,3977145.18,23057.35\r\n"
+    "MOTIVORECHAZO,3,Precio,No pactado\r\n"
+    "NOTA,30222222223,INSUMOS DEL LITORAL SA,203,5,77,30444444440,METALURGICA NORTE SRL,E,"
+    "74162004117731,2024-04-20,2024-04-21,,,12100.00,PES,1,,,N,,,,,1500047,Recepcionado,"
+    "2024-04-21T09:00:00.000-03:00,,,\r\n"
+    "FORMACANCELACION,1,Transferencia Bancaria\r\n"
+    "RETENCION,1,96246.91,2.00,Ganancias\r\n"
+    "AJUSTE,2,-150.00\r\n"
+    "TOTALES,12100.00,4000000.00,96246.91,0.00,4824445.67\r\n";
+
+TEST_F(AccountDetailTest, DetailFileHoldsEveryListElementAndTheTotals) {
+  struct Case {
+    const char* label;
+    std::string answer;
+    std::string detail;
+  } cases[] = {
+      {"every list", Account(kWholeAccount), kWholeAccountDetail},
+      {"no lists: the totals line alone, empty where absent",
+       Account("<codCtaCte>7</codCtaCte><saldoAceptado>10</saldoAceptado>"), "TOTALES,,,,,10\r\n"},
+      {"lists of an element other than the account's are not the account's",
+       Account("<x><arrayRetenciones><retencion><codTipo>1</codTipo></retencion>"
+               "</arrayRetenciones></x><factura><x><arraySubtotalesIVA><subtotalIVA><codigo>5"
+               "</codigo></subtotalIVA></arraySubtotalesIVA></x></factura>"),
+       "TOTALES,,,,,\r\n"},
+      {"no account element: the totals line, empty",
+       Answer("<r><importeCancelado>1</importeCancelado></r>"), "TOTALES,,,,,\r\n"},
+      {"the sample of the first contract", Sample("consultarCtaCte.ok.xml"),
+       "IVA,5,3977145.18,835200.49\r\n"
+       "NOTA,30222222223,INSUMOS DEL LITORAL SA,203,5,41,30444444440,METALURGICA NORTE SRL,E,"
+       "74170218833402,2024-04-12,2024-04-15,,,100000.00,PES,1,,,N,N,,,,1500047,Aceptado,"
+       "2024-04-29T16:02:10.000-03:00,Expresa,2024-04-29T16:02:10.000-03:00,\r\n"
+       "NOTA,30222222223,INSUMOS DEL LITORAL SA,202,5,87,30444444440,METALURGICA NORTE SRL,E,"
+       "74170218834119,2024-04-18,2024-04-19,,,60500.00,PES,1,,,N,N,,,,1500047,Rechazado,"
+       "2024-04-24T10:11:56.000-03:00,,2024-04-24T10:11:56.000-03:00,\r\n"
+       "FORMACANCELACION,1,Transferencia bancaria\r\n"
+       "RETENCION,902,94246.91,2.00,\r\n"
+       "TOTALES,-100000.00,,94246.91,,4618098.76\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fake.files.files.erase(OutPath(kDetailFile));
+    fake.files.files.erase(OutPath(kFile));
+    DETALLECUENTA(run, c.answer);
+    EXPECT_EQ(File(OutPath(kDetailFile)), c.detail);
+  }
+}
+
+// Its flattened IVA columns keep the last code, base and amount of the
+// invoice, here the second other tax's: what the detail file is for.
+TEST_F(AccountDetailTest, TheFirstFileIsUnchangedBesideTheDetailFile) {
+  DETALLECUENTA(run, Account(kWholeAccount));
+  EXPECT_EQ(File(OutPath(kFile)),
+            "1,1500047,Aceptada,2024-04-29T16:02:10.000-03:00\r\n"
+            "2,30222222223,,201,5,1198,,,,,,,,,4812345.67,,,,,99,3977145.18,23057.35,,,,,3,"
+            "Precio,No pactado,\r\n"
+            "3,4812345.67,728048.76,PES,1\r\n");
+}
+
+TEST_F(AccountDetailTest, EveryRunDeletesTheDetailFileFirst) {
+  for (const std::string& answer :
+       {Sample("consultarCtasCtes.observacion.xml"), Answer("<r><factura/></r>")}) {
+    fake.files.files[OutPath(kDetailFile)] = "earlier run\r\n";
+    settings.LSILENCIOSO = true;
+    Answers({answer});
+    CONSULTARCUENTA(run, "20111111112", "H", false, "30222222223", "201", "5", "1198");
+    EXPECT_EQ(File(OutPath(kDetailFile)), "<absent>");
+  }
+}
+
 }  // namespace
 }  // namespace vezorad

@@ -119,7 +119,7 @@ std::string SoapAction(const RunContext& run, std::string_view request_element) 
   return action;
 }
 
-std::string OperationSoapAction(std::string_view operation) {
+std::string WsdlSoapAction(std::string_view operation) {
   std::string action(kWsfecredNamespace);
   action.append(operation);
   return action;
@@ -136,7 +136,6 @@ namespace {
 std::optional<std::string> PostSteps(RunContext& run, const QueryCommon& common,
                                      std::string_view request_element,
                                      std::string_view body_lines, const std::string& action) {
-
   AccessTicket ticket;
   if (!CONEXIONWS(run, common.cuit, common.environment, common.debug, ticket)) return {};
 
@@ -194,12 +193,14 @@ std::optional<std::string> PostExchange(RunContext& run, const QueryCommon& comm
   return PostSteps(run, common, request_element, body_lines, std::string(action));
 }
 
-std::optional<Answer> RunExchange(RunContext& run, const QueryCommon& common,
-                                  std::string_view request_element,
-                                  std::string_view body_lines) {
-  RoutineScope scope("RunExchange");
+namespace {
+
+// Steps 3 to 10 with the given SOAPAction.
+std::optional<Answer> ExchangeWithAction(RunContext& run, const QueryCommon& common,
+                                         std::string_view request_element,
+                                         std::string_view body_lines, const std::string& action) {
   std::optional<std::string> response =
-      PostSteps(run, common, request_element, body_lines, SoapAction(run, request_element));
+      PostSteps(run, common, request_element, body_lines, action);
   if (!response) return {};
 
   Answer answer;
@@ -212,6 +213,29 @@ std::optional<Answer> RunExchange(RunContext& run, const QueryCommon& common,
   if (HAYERRORES_ZIR(run, answer.digest)) return {};
   answer.response = std::move(*response);
   return answer;
+}
+
+}  // namespace
+
+std::optional<Answer> RunExchange(RunContext& run, const QueryCommon& common,
+                                  std::string_view request_element,
+                                  std::string_view body_lines) {
+  RoutineScope scope("RunExchange");
+  return ExchangeWithAction(run, common, request_element, body_lines,
+                            SoapAction(run, request_element));
+}
+
+std::optional<Answer> RunWsdlExchange(RunContext& run, const QueryCommon& common,
+                                      std::string_view request_element,
+                                      std::string_view body_lines) {
+  RoutineScope scope("RunExchange");
+  constexpr std::string_view kSuffix = "Request";
+  std::string_view operation = request_element;
+  if (operation.size() > kSuffix.size() &&
+      operation.substr(operation.size() - kSuffix.size()) == kSuffix) {
+    operation.remove_suffix(kSuffix.size());
+  }
+  return ExchangeWithAction(run, common, request_element, body_lines, WsdlSoapAction(operation));
 }
 
 bool RowWalk(RunContext& run, const ResponseDigest& digest, std::string_view marker,

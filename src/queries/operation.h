@@ -64,10 +64,10 @@ std::string MaskCredentials(std::string_view envelope);
 // "Request" suffix).
 std::string SoapAction(const RunContext& run, std::string_view request_element);
 
-// The WSDL's SOAPAction of an operation: the service namespace followed by
-// the operation's name, whatever the contract setting. The operations added
-// beside the first contract's queries send it with both settings.
-std::string OperationSoapAction(std::string_view operation);
+// The SOAPAction the WSDL binds to `operation`: the service namespace
+// followed by the operation name, whatever the contract setting. Every
+// operation beyond the first transactions' is called with it.
+std::string WsdlSoapAction(std::string_view operation);
 
 // Full path of a file in the output folder (CPATHOUT + name).
 std::string OutputPath(const RunContext& run, std::string_view name);
@@ -107,6 +107,12 @@ bool AnswerComplete(RunContext& run, const TXmlDocument& document);
 std::optional<Answer> RunExchange(RunContext& run, const QueryCommon& common,
                                   std::string_view request_element,
                                   std::string_view body_lines);
+
+// RunExchange with the WSDL's SOAPAction (WsdlSoapAction of the request
+// element without its "Request" suffix) in both contract settings.
+std::optional<Answer> RunWsdlExchange(RunContext& run, const QueryCommon& common,
+                                      std::string_view request_element,
+                                      std::string_view body_lines);
 
 // Row walk: when `marker` is in the digest, every later item named `key`
 // starts a row of `field_count` values, taken from the key item itself or

@@ -47,4 +47,34 @@ FlagList CONSULTARFACTURASINFO(RunContext& run, const std::string& cuit,
                                const std::string& p12, const std::string& p13,
                                const std::string& p14, const std::string& p15);
 
+// The read-only operations beyond the first transactions. Each takes the
+// common three, then its command-line positions from 9 on (`positions`,
+// index 0 is position 9; missing entries count as empty). Each returns
+// {false} on every exit except CONSULTAROBLIGADO, which returns {true} after
+// its line; the outcome is told by the files and boxes.
+
+// HC: the state history of a current account (positions 9 to 12, the
+// invoice, or 13, the account code) into "tamugfc_historialctacte.csv".
+FlagList CONSULTARHISTORIALCTACTE(RunContext& run, const std::string& cuit,
+                                  const std::string& environment, bool debug,
+                                  const std::vector<std::string>& positions);
+// HF: the state history of one voucher (positions 9 to 12) into
+// "tamugfc_historialcomprobante.csv".
+FlagList CONSULTARHISTORIALCBTE(RunContext& run, const std::string& cuit,
+                                const std::string& environment, bool debug,
+                                const std::vector<std::string>& positions);
+// RM: the delivery notes of one invoice (positions 9 to 12) into
+// "tamugfc_remitos.csv".
+FlagList OBTENERREMITOS(RunContext& run, const std::string& cuit, const std::string& environment,
+                        bool debug, const std::vector<std::string>& positions);
+// OR: whether the company of position 9 is obliged to receive credit
+// invoices, and since when: one line in CFILESALIDA.
+FlagList CONSULTAROBLIGADO(RunContext& run, const std::string& cuit,
+                           const std::string& environment, bool debug,
+                           const std::vector<std::string>& positions);
+// ST: the state of WSFECRED (its dummy operation) and of WSAA (its WSDL
+// fetched), without certificate or ticket, into "tamugfc_estado.csv".
+FlagList CONSULTARESTADO(RunContext& run, const std::string& cuit, const std::string& environment,
+                         bool debug, const std::vector<std::string>& positions);
+
 }  // namespace vezorad

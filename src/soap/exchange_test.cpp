@@ -353,6 +353,10 @@ class ChainRecordingSystem : public platform::FakeSystem {
       system_.chains.push_back(CurrentCallChain());
       return HttpResponse{200, "<ok/>"};
     }
+    HttpResponse Get(const std::string&) override {
+      system_.chains.push_back(CurrentCallChain());
+      return HttpResponse{200, "<ok/>"};
+    }
 
    private:
     ChainRecordingSystem& system_;

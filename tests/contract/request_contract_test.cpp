@@ -10,6 +10,7 @@
 // contract does, so it must satisfy the current one. Each row also states,
 // and asserts, how the request fares against the other contract, so that the
 // printed table is the test's own finding.
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -463,6 +464,96 @@ TEST_F(RequestContractTest, CurrentContractSetting) {
   table << TableHead();
   for (const RequestCase& c : cases) Check("v2", c, table);
   std::cout << table.str();
+}
+
+// The read-only operations HC, HF, RM, OR and ST: every request, in both
+// settings, valid against both contracts (they did not change between them)
+// and sent with the SOAPAction the WSDL binds to its operation, whatever the
+// setting. ST's dummy operation has no input: its Body is empty.
+TEST_F(RequestContractTest, ReadOnlyOperationsInBothSettings) {
+  struct Case {
+    const char* code;
+    const char* variant;
+    std::function<void(RunContext&)> query;
+    const char* element;  // "" for dummy
+    const char* operation;
+  };
+  const std::vector<std::string> invoice = {"30222222223", "201", "5", "1198", ""};
+  const std::vector<std::string> code = {"", "", "", "", "1500047"};
+  const std::vector<Case> cases = {
+      {"HC", "invoice",
+       [&](RunContext& r) { CONSULTARHISTORIALCTACTE(r, kCuit, kEnv, false, invoice); },
+       "consultarHistorialEstadosCtaCteRequest", "consultarHistorialEstadosCtaCte"},
+      {"HC", "account code",
+       [&](RunContext& r) { CONSULTARHISTORIALCTACTE(r, kCuit, kEnv, false, code); },
+       "consultarHistorialEstadosCtaCteRequest", "consultarHistorialEstadosCtaCte"},
+      {"HF", "voucher",
+       [&](RunContext& r) { CONSULTARHISTORIALCBTE(r, kCuit, kEnv, false, invoice); },
+       "consultarHistorialEstadosComprobanteRequest", "consultarHistorialEstadosComprobante"},
+      {"RM", "voucher", [&](RunContext& r) { OBTENERREMITOS(r, kCuit, kEnv, false, invoice); },
+       "obtenerRemitosRequest", "obtenerRemitos"},
+      {"OR", "consulted CUIT",
+       [](RunContext& r) { CONSULTAROBLIGADO(r, kCuit, kEnv, false, {"30222222223"}); },
+       "consultarObligadoRecepcionRequest", "consultarObligadoRecepcion"},
+      {"ST", "dummy", [](RunContext& r) { CONSULTARESTADO(r, kCuit, kEnv, false, {}); }, "",
+       "dummy"},
+  };
+  std::ostringstream table;
+  table << "| transaction | request | setting | operation | valid v1 WSDL | valid v2 WSDL | "
+           "SOAPAction of the WSDL |\n|---|---|---|---|---|---|---|\n";
+  for (const char* setting : {"v1", "v2"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(setting) + " " + c.code + " (" + c.variant + ")");
+      settings.install.WSFECRED_CONTRACT = setting;
+      fake.system.posts.clear();
+      fake.system.http_responses.clear();
+      c.query(run);
+      ASSERT_EQ(fake.system.posts.size(), 1u);
+      const std::string envelope = Cp1252ToUtf8(fake.system.posts[0].body);
+      const std::string action = SoapAction(fake.system.posts[0]);
+      const RequestCheck first = FirstContract().Check(envelope);
+      const RequestCheck current = CurrentContract().Check(envelope);
+      ASSERT_TRUE(first.well_formed) << envelope;
+      bool valid_first = first.valid;
+      bool valid_current = current.valid;
+      bool wsdl_action = false;
+      if (std::string(c.element).empty()) {
+        // No element in the Body; the action is the one both WSDLs bind to
+        // the operation.
+        EXPECT_EQ(first.request_element, "") << envelope;
+        valid_first = valid_current = first.request_element.empty();
+        wsdl_action = action == kNamespace + c.operation;
+      } else {
+        EXPECT_EQ(first.request_element, c.element);
+        EXPECT_TRUE(first.valid) << Messages(first) << envelope;
+        EXPECT_TRUE(current.valid) << Messages(current) << envelope;
+        for (const WsdlContract* wsdl : {&FirstContract(), &CurrentContract()}) {
+          const std::optional<Operation> operation = wsdl->OperationOf(c.element);
+          ASSERT_TRUE(operation.has_value());
+          EXPECT_EQ(operation->name, c.operation);
+          EXPECT_EQ(action, operation->soap_action);
+        }
+        wsdl_action = action == FirstContract().OperationOf(c.element)->soap_action;
+      }
+      EXPECT_TRUE(wsdl_action) << action;
+      table << "| " << c.code << " | " << c.variant << " | " << setting << " | " << c.operation
+            << " | " << YesNo(valid_first) << " | " << YesNo(valid_current) << " | "
+            << YesNo(wsdl_action) << " |\n";
+    }
+  }
+  std::cout << table.str();
+}
+
+// Both WSDLs bind dummy to the namespace and the operation name, the action
+// ST sends.
+TEST(DummyBinding, BothContractsBindTheActionStSends) {
+  for (const char* file : {"/wsfecred-v1.wsdl", "/wsfecred-v2.wsdl"}) {
+    std::ifstream in(std::string(VEZORAD_CONTRACTS_DIR) + file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("soapAction=\"" + kNamespace + "dummy\""), std::string::npos)
+        << file;
+  }
 }
 
 }  // namespace

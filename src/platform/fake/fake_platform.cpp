@@ -109,6 +109,14 @@ class FakeHttpClient : public HttpClient {
     system_.http_responses.pop_front();
     return r;
   }
+  HttpResponse Get(const std::string& url) override {
+    system_.gets.push_back({url, {}, {}});
+    if (system_.get_failure) throw *system_.get_failure;
+    if (system_.get_responses.empty()) return HttpResponse{200, ""};
+    HttpResponse r = system_.get_responses.front();
+    system_.get_responses.pop_front();
+    return r;
+  }
 
  private:
   FakeSystem& system_;

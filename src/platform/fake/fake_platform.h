@@ -135,6 +135,12 @@ class FakeSystem : public System {
   std::function<HttpResponse(const RecordedPost&)> http_handler;
   std::vector<RecordedPost> posts;
   int clients_created = 0;
+  // GETs: each is recorded (`url` only) and takes the next of
+  // `get_responses` (or throws `get_failure` when set); when none is left it
+  // answers status 200 with an empty body.
+  std::vector<RecordedPost> gets;
+  std::deque<HttpResponse> get_responses;
+  std::optional<SendFailure> get_failure;
 
   std::string console;
   std::string standard_error;

@@ -129,22 +129,32 @@ class CurlHttpClient : public HttpClient {
 
   HttpResponse Post(const std::string& url, const std::vector<HttpHeader>& headers,
                     const std::string& body) override {
+    return Exchange(false, url, headers, body);
+  }
+
+  HttpResponse Get(const std::string& url) override { return Exchange(true, url, {}, {}); }
+
+ private:
+  HttpResponse Exchange(bool get, const std::string& url, const std::vector<HttpHeader>& headers,
+                        const std::string& body) {
     const std::string wire_url = Cp1252ToUtf8(url);
     const std::string wire_body = Cp1252ToUtf8(body);
     HeaderList list;
     for (const HttpHeader& header : headers) Append(list, HeaderLine(header));
     // Without this curl would announce large bodies and wait for a 100 reply.
-    Append(list, "Expect:");
+    if (!get) Append(list, "Expect:");
 
     const std::string& ciphers = config_.tls_ciphers;
-    Attempt attempt = Run(handle_.get(), wire_url, list.get(), wire_body, ciphers);
+    Attempt attempt = Run(handle_.get(), get, wire_url, list.get(), wire_body, ciphers);
     if (attempt.code != CURLE_OK && ciphers.empty() &&
         attempt.error.find(kDhKeyTooSmall) != std::string::npos) {
       // The server offers only a Diffie-Hellman group that OpenSSL's default
       // security level refuses. Try once more on a handle of its own, so the
       // lowered level applies to that one connection and nothing else.
       Handle retry(curl_easy_init());
-      if (retry) attempt = Run(retry.get(), wire_url, list.get(), wire_body, kLegacyDhCiphers);
+      if (retry) {
+        attempt = Run(retry.get(), get, wire_url, list.get(), wire_body, kLegacyDhCiphers);
+      }
     }
     if (attempt.code != CURLE_OK) {
       std::string text = curl_easy_strerror(attempt.code);
@@ -158,7 +168,6 @@ class CurlHttpClient : public HttpClient {
     return HttpResponse{attempt.status, std::move(attempt.body)};
   }
 
- private:
   static void Append(HeaderList& list, const std::string& line) {
     curl_slist* grown = curl_slist_append(list.get(), line.c_str());
     if (grown == nullptr) throw SendFailure(CURLE_OUT_OF_MEMORY, "out of memory");
@@ -166,18 +175,22 @@ class CurlHttpClient : public HttpClient {
     list.reset(grown);
   }
 
-  Attempt Run(CURL* curl, const std::string& url, curl_slist* headers, const std::string& body,
-              const std::string& ciphers) {
+  Attempt Run(CURL* curl, bool get, const std::string& url, curl_slist* headers,
+              const std::string& body, const std::string& ciphers) {
     Attempt attempt;
     char error[CURL_ERROR_SIZE] = {};
     curl_easy_reset(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    if (get) {
+      curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else {
+      curl_easy_setopt(curl, CURLOPT_POST, 1L);
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    }
+    if (headers != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);

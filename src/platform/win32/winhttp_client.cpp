@@ -352,6 +352,16 @@ class WinHttpClient : public HttpClient {
 
   HttpResponse Post(const std::string& url, const std::vector<HttpHeader>& headers,
                     const std::string& body) override {
+    return Send(L"POST", url, headers, body);
+  }
+
+  HttpResponse Get(const std::string& url) override { return Send(L"GET", url, {}, {}); }
+
+ private:
+  // One request with `verb`; the body (empty for a GET) goes out after the
+  // server has been checked.
+  HttpResponse Send(const wchar_t* verb, const std::string& url,
+                    const std::vector<HttpHeader>& headers, const std::string& body) {
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(std::max(config_.timeout, 1L));
     Exchange exchange;
     Store ca_store;
@@ -392,7 +402,7 @@ class WinHttpClient : public HttpClient {
     if (!session) Fail(::GetLastError());
     Handle connection(::WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
     if (!connection) Fail(::GetLastError());
-    Handle request(::WinHttpOpenRequest(connection.get(), L"POST", path.c_str(), nullptr,
+    Handle request(::WinHttpOpenRequest(connection.get(), verb, path.c_str(), nullptr,
                                         WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                         secure ? WINHTTP_FLAG_SECURE : 0));
     if (!request) Fail(::GetLastError());
@@ -512,7 +522,6 @@ class WinHttpClient : public HttpClient {
     return response;
   }
 
- private:
   // Each blocking step waits at most what is left of the exchange's time, and
   // connecting at most CONNECT_TIMEOUT too; nothing left is a time-out.
   void SetTimeouts(HINTERNET request, Clock::time_point deadline) const {

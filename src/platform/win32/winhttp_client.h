@@ -1,4 +1,4 @@
-// The HTTP client object on WinHTTP: one synchronous POST per client, through
+// The HTTP client object on WinHTTP: one synchronous POST or GET per client, through
 // the system's proxy settings, with the server's certificate verified against
 // the Windows certificate store or, when a CA file is named, against that
 // file's certificates before any byte of the request body leaves.
