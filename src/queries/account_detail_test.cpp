@@ -331,13 +331,13 @@ TEST_F(AccountDetailTest, DetailFileHoldsEveryListElementAndTheTotals) {
   }
 }
 
-// Its flattened IVA columns keep the last code, base and amount of the
-// invoice, here the second other tax's: what the detail file is for.
+// Its IVA columns hold only the invoice's first IVA subtotal; the second
+// subtotal and the other taxes are in the detail file alone.
 TEST_F(AccountDetailTest, TheFirstFileIsUnchangedBesideTheDetailFile) {
   DETALLECUENTA(run, Account(kWholeAccount));
   EXPECT_EQ(File(OutPath(kFile)),
             "1,1500047,Aceptada,2024-04-29T16:02:10.000-03:00\r\n"
-            "2,30222222223,,201,5,1198,,,,,,,,,4812345.67,,,,,99,3977145.18,23057.35,,,,,3,"
+            "2,30222222223,,201,5,1198,,,,,,,,,4812345.67,,,,,5,3000000.00,630000.00,,,,,3,"
             "Precio,No pactado,\r\n"
             "3,4812345.67,728048.76,PES,1\r\n");
 }
