@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/interrupts.h"
 #include "util/body_charset.h"
 #include "util/codepage.h"
 #include "util/utf8_stream.h"
@@ -35,6 +36,13 @@ struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+// Called by libcurl at least once a second while an exchange is under way:
+// a run asked to stop abandons its exchange at once instead of waiting for
+// the answer or the time-out.
+int AbandonWhenInterrupted(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return InterruptSignal() != 0 ? 1 : 0;
+}
 
 // Largest announced length the body buffer is sized for in advance; a longer
 // (or false) announcement only means the buffer grows as data arrives.
@@ -128,6 +136,7 @@ class CurlHttpClient : public HttpClient {
 
   HttpResponse Post(const std::string& url, const std::vector<HttpHeader>& headers,
                     const std::string& body) override {
+    if (const int signal = InterruptSignal()) throw Interrupted(signal);
     const std::string wire_url = Cp1252ToUtf8(url);
     const std::string wire_body = Cp1252ToUtf8(body);
     HeaderList list;
@@ -144,6 +153,9 @@ class CurlHttpClient : public HttpClient {
       // lowered level applies to that one connection and nothing else.
       Handle retry(curl_easy_init());
       if (retry) attempt = Run(retry.get(), wire_url, list.get(), wire_body, kLegacyDhCiphers);
+    }
+    if (attempt.code == CURLE_ABORTED_BY_CALLBACK && InterruptSignal() != 0) {
+      throw Interrupted(InterruptSignal());
     }
     if (attempt.code != CURLE_OK) {
       std::string text = curl_easy_strerror(attempt.code);
@@ -184,6 +196,8 @@ class CurlHttpClient : public HttpClient {
     if (!ciphers.empty()) curl_easy_setopt(curl, CURLOPT_SSL_CIPHER_LIST, ciphers.c_str());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, config_.connect_timeout);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, config_.timeout);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbandonWhenInterrupted);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CollectBody);
     BodyTarget target{curl, &attempt.body};
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);

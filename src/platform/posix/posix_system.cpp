@@ -19,6 +19,7 @@
 #include <optional>
 #include <algorithm>
 
+#include "platform/posix/interrupts.h"
 #include "platform/posix/process_runner.h"
 #include "util/codepage.h"
 
@@ -289,6 +290,8 @@ void PosixSystem::SetHttpConfig(const HttpConfig& config) {
 std::unique_ptr<HttpClient> PosixSystem::CreateHttpClient() { return http_pool_->CreateClient(); }
 
 void PosixSystem::WriteConsole(std::string_view text) { WriteOut(Cp1252ToUtf8(text)); }
+
+int PosixSystem::InterruptSignal() { return ::vezorad::platform::InterruptSignal(); }
 
 void PosixSystem::WriteStandardError(std::string_view text) {
   WriteTo(STDERR_FILENO, Cp1252ToUtf8(text));
