@@ -328,7 +328,9 @@ TEST_F(StartupTest, DebugConfirmationAnsweredNoLeavesOnlyItsLine) {
     }
     const std::string folder = c.error_file.substr(0, c.error_file.size() - 12);
     for (const char* name : kPreviousFiles) {
-      if (folder + name != c.error_file) EXPECT_EQ(os_->files.Content(folder + name), "<absent>") << name;
+      if (folder + name != c.error_file) {
+        EXPECT_EQ(os_->files.Content(folder + name), "<absent>") << name;
+      }
     }
     EXPECT_EQ(os_->files.Content("tamugfc_tabla_motivosderechazo.csv"), folder.empty() ? "<absent>" : "old");
     EXPECT_EQ(os_->files.Content("out/tamugfc_listadocbtes.csv"), folder.empty() ? "old" : "<absent>");
@@ -371,7 +373,9 @@ TEST_F(StartupTest, ARefusedVersionLeavesItsLineInPlaceOfThePreviousRun) {
     }
     const std::string folder = c.error_file.substr(0, c.error_file.size() - 12);
     for (const char* name : kPreviousFiles) {
-      if (folder + name != c.error_file) EXPECT_EQ(os_->files.Content(folder + name), "<absent>") << name;
+      if (folder + name != c.error_file) {
+        EXPECT_EQ(os_->files.Content(folder + name), "<absent>") << name;
+      }
     }
     EXPECT_EQ(os_->files.Content("tamugfc_tabla_formasdecancelacion.csv"), folder.empty() ? "<absent>" : "old");
     EXPECT_EQ(os_->files.Content("out/tamugfc_listadocuenta.csv"),
