@@ -19,9 +19,11 @@ void WatchInterruptions() {
   struct sigaction action {};
   action.sa_handler = &NoteSignal;
   sigemptyset(&action.sa_mask);
-  // Calls under way resume: the run stops where it looks at the signal, never
-  // in the middle of a write.
-  action.sa_flags = SA_RESTART;
+  // No SA_RESTART: a wait on the console (a question's answer, the debug
+  // display's key) ends at once; every other call of the platform resumes
+  // after EINTR by itself, so the run stops only where it looks at the
+  // signal, never in the middle of a write.
+  action.sa_flags = 0;
   for (int number : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(number, &action, nullptr);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

@@ -312,7 +312,9 @@ void PosixSystem::WaitForKey() {
   raw.c_cc[VTIME] = 0;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   char key = 0;
-  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  // A run asked to stop waits for no key.
+  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR &&
+         ::vezorad::platform::InterruptSignal() == 0) {
   }
   ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
