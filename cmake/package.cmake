@@ -9,7 +9,8 @@
 #   /etc/vezorad/vezorad.ini                 the settings (a conffile), read
 #                                            when none stands beside the program
 #   /usr/share/man/man1/vezorad.1.gz         the manual page
-#   /usr/share/doc/vezorad/                  README.md, copyright, and docs/
+#   /usr/share/doc/vezorad/                  README.md, copyright, docs/ and
+#                                            tools/afip-sim/README.md
 #                                            (the pages and their screenshots)
 # The program looks for its dialog module in the folder of its own file as the
 # system reports it (the link resolved), so program and module share a private
@@ -68,6 +69,10 @@ install(FILES ${VEZORAD_DEB_DOCS}
         DESTINATION ${VEZORAD_DEB_DOCDIR}/docs COMPONENT deb EXCLUDE_FROM_ALL)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots
         DESTINATION ${VEZORAD_DEB_DOCDIR}/docs COMPONENT deb EXCLUDE_FROM_ALL)
+# The simulator's page, which README links to: how the program is tried and
+# tested without AFIP (the simulator itself is built from the sources).
+install(FILES ${PROJECT_SOURCE_DIR}/tools/afip-sim/README.md
+        DESTINATION ${VEZORAD_DEB_DOCDIR}/tools/afip-sim COMPONENT deb EXCLUDE_FROM_ALL)
 
 # The package's dependencies are runtime packages only: openssl (the program
 # signs and extracts the certificate with it), libcurl4 and ca-certificates

@@ -3,7 +3,9 @@
 # than CI does: each run gets a fresh ticket and certificate derivation, is
 # killed with SIGKILL at a random moment, and is followed by a run that must
 # succeed; then the 20 simultaneous starts, without and with LOCK_WAIT, and a
-# copy under another program path. Prints the figures at the end.
+# copy under another program path; then RELIABILITY_SIGNALS (default 20)
+# stop signals and kills at random moments of a list of about 1,000 pages.
+# Prints the figures at the end.
 #
 #   scripts/reliability-kills.sh [BUILD-FOLDER] [KILLS]
 #

@@ -81,6 +81,7 @@ expect_eq /etc/vezorad/vezorad.ini "$(dpkg-deb -I "$deb" conffiles)" "conffiles"
   echo ./usr/share/doc/vezorad/README.md
   echo ./usr/share/doc/vezorad/copyright
   for f in docs/*.md docs/screenshots/*; do echo "./usr/share/doc/vezorad/$f"; done
+  echo ./usr/share/doc/vezorad/tools/afip-sim/README.md
 } | LC_ALL=C sort >"$work/expected-contents"
 dpkg-deb -c "$deb" >"$work/listing"
 awk '$1 !~ /^d/ { $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' "$work/listing" |
@@ -94,6 +95,16 @@ grep -q '^-rwxr-xr-x root/root .* \./usr/lib/vezorad/vezorad$' "$work/listing" |
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 cmp -s config/vezorad.ini "$root/etc/vezorad/vezorad.ini" || fail "/etc/vezorad/vezorad.ini differs from config/vezorad.ini"
+# Every link of a shipped page to another file (not a web address, not an
+# anchor of the same page) reaches a file the package ships.
+docroot=$root/usr/share/doc/vezorad
+while IFS= read -r page; do
+  while IFS= read -r target; do
+    target=${target%%#*}
+    [[ -z $target || $target == *://* || $target == mailto:* ]] && continue
+    [[ -e $(dirname "$page")/$target ]] || fail "${page#"$docroot"/} links to $target, which the package does not ship"
+  done < <(grep -o '](\([^)]*\))' "$page" | sed 's/^](//; s/)$//')
+done < <(find "$docroot" -name '*.md')
 zcat "$root/usr/share/man/man1/vezorad.1.gz" | cmp -s man/vezorad.1 - || fail "the manual page differs from man/vezorad.1"
 if warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/man1/vezorad.1.gz" 2>&1 >/dev/null) && [[ -z $warnings ]]; then :; else
   fail "the manual page does not render cleanly: $warnings"

@@ -13,6 +13,9 @@ namespace {
 constexpr const char* kWorkingFolderLeftovers[] = {"pedido_ticket.xml", "firmado.tmp",
                                                    "tempcrt.pem"};
 constexpr std::string_view kReplacedExtensions[] = {".tkt", ".crt", ".key"};
+// Every list result is named "tamugfc_<what>.csv".
+constexpr std::string_view kListPrefix = "tamugfc_";
+constexpr std::string_view kListExtension = ".csv";
 
 bool AllDigits(std::string_view text) {
   if (text.empty()) return false;
@@ -34,6 +37,11 @@ bool IsLeftoverTemporaryName(std::string_view name) {
     return false;
   }
   const std::string_view replaced = name.substr(0, marker);
+  if (replaced.size() > kListPrefix.size() + kListExtension.size() &&
+      replaced.substr(0, kListPrefix.size()) == kListPrefix &&
+      replaced.substr(replaced.size() - kListExtension.size()) == kListExtension) {
+    return true;
+  }
   for (std::string_view extension : kReplacedExtensions) {
     if (replaced.size() > extension.size() &&
         replaced.substr(replaced.size() - extension.size()) == extension) {

@@ -2,9 +2,10 @@
 // ended by force (a kill, a power cut) leaves behind: the request document
 // "pedido_ticket.xml", the signed request "firmado.tmp" (a credential WSAA
 // accepts until the request's expiration time), the extracted container
-// "tempcrt.pem", and the temporary file of a ticket, certificate or key
-// replacement that was never renamed. Every other way out of those steps
-// removes them itself.
+// "tempcrt.pem", the temporary file of a ticket, certificate or key
+// replacement that was never renamed, and a list written under its
+// temporary name (util/staged_lists.h) that was never put under its own.
+// Every other way out of those steps removes them itself.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,8 @@ int RemoveLeftovers(RunContext& run);
 
 // True for a name a replacement gives its temporary file beside a ticket,
 // certificate or key file: "<name>.tkt.tmp<digits>-<digits>", and the same
-// with ".crt" or ".key".
+// with ".crt" or ".key"; and for a list's temporary,
+// "tamugfc_<name>.csv.tmp<digits>-<digits>".
 bool IsLeftoverTemporaryName(std::string_view name);
 
 }  // namespace vezorad

@@ -19,6 +19,8 @@ TEST(LeftoverTemporaryName, OnlyAReplacementsTemporaryBesideATicketCertificateOr
       "20111111112_test.crt.tmp31337-0",
       "20111111112_prod.key.tmp7-3",
       "x.tkt.tmp0-0",
+      "tamugfc_listadocbtes.csv.tmp1765700000123-0",
+      "tamugfc_tabla_motivosderechazo.csv.tmp5-3",
   };
   const char* others[] = {
       "tamugfc_20111111112_test.tkt",
@@ -31,6 +33,10 @@ TEST(LeftoverTemporaryName, OnlyAReplacementsTemporaryBesideATicketCertificateOr
       "tamugfc_20111111112_test.tkt.tmpa-1",
       "20111111112_test.source.tmp1-0",
       "tamucae.csv.tmp1-0",
+      "tamugfc_.csv.tmp1-0",
+      "tamugfc_listadocbtes.csv",
+      "tamugfc_listadocbtes.csv.tmp12",
+      "listadocbtes.csv.tmp1-0",
       ".tkt.tmp1-0",
       "notes.tmp1-2",
       "firmado.tmp",
@@ -82,6 +88,7 @@ TEST_F(LeftoversTest, RemovedWhenNoOtherCopyRunsOrWhenOlderThanAnyRun) {
       "out/tamugfc_20111111112_test.tkt.tmp4242-0",
       "in/20111111112_test.crt.tmp4242-0",
       "in/20111111112_test.key.tmp4242-1",
+      "out/tamugfc_listadocbtes.csv.tmp1765700000123-0",
   };
   struct Case {
     std::string name;
@@ -122,6 +129,8 @@ TEST_F(LeftoversTest, EverythingElseStays) {
       "in/20111111112_test.key",
       "in/20111111112_test.source",
       "in/notes.tmp1-2",
+      "in/tamugfc_listadocbtes.csv",
+      "out/tamugfc_listadocbtes.csv",
       "other/x.tkt.tmp1-0",           // neither the input nor the output folder
       "comando.bat",
       "rawresponse.txt",

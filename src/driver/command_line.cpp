@@ -26,8 +26,12 @@ Positions SplitFields(std::string_view text) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t comma = text.find(',', start);
-    const std::string_view field =
+    std::string_view field =
         text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    // A line break ends the value as the trailing blanks do: what follows it
+    // in the field (a second line glued on by the caller) is no part of it,
+    // and so never reaches a request, an error line or a result file.
+    field = field.substr(0, field.find_first_of("\r\n"));
     positions[position] = std::string(field);
     if (comma == std::string_view::npos || position == kPositionCount) break;
     ++position;

@@ -36,6 +36,8 @@ std::string JoinParameterText(const std::vector<std::string>& words);
 
 // Splits a non-empty parameter text at every comma (and nothing else) into
 // positions 1 to 23; fields after the 23rd are ignored, missing ones empty.
+// A field is cut at its first CR or LF: what follows it up to the next
+// comma is dropped.
 Positions SplitFields(std::string_view text);
 
 // Gives positions 2 to 23 their defaults where the field is empty (no

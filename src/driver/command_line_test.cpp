@@ -77,6 +77,24 @@ TEST(SplitFields, SplitsAtEveryCommaIntoTwentyThreePositions) {
   }
 }
 
+TEST(SplitFields, AValueEndsAtItsFirstLineBreak) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> fields;  // trailing empty fields left out
+  } cases[] = {
+      {"1,,c.pfx,S,in,out,pw,L2\rX,E", {"1", "", "c.pfx", "S", "in", "out", "pw", "L2", "E"}},
+      {"1,,c.pfx,S,in,out,pw,M\n1,20111111112", {"1", "", "c.pfx", "S", "in", "out", "pw", "M", "20111111112"}},
+      {",,,,,,,M,2011\r\n1,30999999999,FAKE", {"", "", "", "", "", "", "", "M", "2011", "30999999999", "FAKE"}},
+      {",,,,,,,CC,\r123", {"", "", "", "", "", "", "", "CC"}},
+      {"\n,a", {"", "a"}},
+      {"a\tb,c", {"a\tb", "c"}},  // a tab inside a value is no line break
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Fields(SplitFields(c.text)), c.fields);
+  }
+}
+
 TEST(ApplyDefaults, FillsCertificateSilentModeAndCode) {
   struct Case {
     std::string text;

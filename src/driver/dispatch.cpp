@@ -37,6 +37,31 @@ DispatchTable MakeDispatchTable(const Queries& q) {
   };
 }
 
+std::vector<std::string_view> ResultFilesOf(std::string_view position8) {
+  struct Files {
+    std::string_view code;
+    std::vector<std::string_view> names;
+  };
+  static const Files kFiles[] = {
+      {"T",
+       {"tamugfc_tabla_formasdecancelacion.csv", "tamugfc_tabla_ajustesdeoperacion.csv",
+        "tamugfc_tabla_tiposderetenciones.csv", "tamugfc_tabla_motivosderechazo.csv"}},
+      {"L1", {"tamugfc_listadoctasctes.csv"}},
+      {"L2", {"tamugfc_listadocbtes.csv"}},
+      {"CC", {"tamugfc_listadocuenta.csv"}},
+      {"M", {"tamugfc_consultarmonto.csv"}},
+      {"MG", {"tamugfc_consultarmonto.csv"}},
+      {"I", {}},
+      {"CO", {"tamugfc_tabla_cuentascomitente.csv"}},
+      {"CF", {"tamugfc_listadoinformados.csv"}},
+  };
+  const std::string code = UPPER(ALLTRIM(position8));
+  for (const Files& files : kFiles) {
+    if (files.code == code) return files.names;
+  }
+  return {};
+}
+
 const DispatchEntry* FindDispatchEntry(const DispatchTable& table, std::string_view position8) {
   const std::string code = UPPER(ALLTRIM(position8));
   for (const DispatchEntry& entry : table) {

@@ -77,6 +77,12 @@ DispatchTable MakeDispatchTable(const Queries& queries);
 // code selects no query.
 const DispatchEntry* FindDispatchEntry(const DispatchTable& table, std::string_view position8);
 
+// The files in the output folder that the transaction of a code (position 8
+// as given) deletes when it starts and writes its result to, besides the
+// start-up's own ("tamucae.csv" and the others of its clean-up); empty for a
+// code that selects no query.
+std::vector<std::string_view> ResultFilesOf(std::string_view position8);
+
 // The values a form takes from the positions, untrimmed.
 std::vector<std::string> TakeValues(ValueForm form, const Positions& positions);
 

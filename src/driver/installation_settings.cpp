@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "util/codepage.h"
 #include "util/files.h"
@@ -118,10 +119,16 @@ std::string InstallationSettingsFile(platform::System& system, platform::FileSys
 
 InstallationSettings LoadInstallationSettings(platform::System& system,
                                               platform::FileSystem& files) {
-  std::string text = files.Read(InstallationSettingsFile(system, files)).value_or("");
+  const std::string path = InstallationSettingsFile(system, files);
+  std::optional<std::string> read = files.Read(path);
+  std::string unreadable;
+  if (!read && files.Exists(path)) unreadable = path + " - " + files.LastFailure();
+  std::string text = read.value_or("");
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  return ParseInstallationSettings(Utf8ToCp1252(text),
-                                   [&system](const std::string& name) { return system.GetEnv(name); });
+  InstallationSettings settings = ParseInstallationSettings(
+      Utf8ToCp1252(text), [&system](const std::string& name) { return system.GetEnv(name); });
+  settings.unreadable_file = std::move(unreadable);
+  return settings;
 }
 
 }  // namespace vezorad

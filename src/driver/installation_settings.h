@@ -7,7 +7,9 @@
 // is '#' or ';' is a comment; keys are case-insensitive; keys and values are
 // trimmed of blanks; unknown keys and lines without '=' are ignored; the file
 // is UTF-8 (a leading byte-order mark is skipped) and its values become 1252.
-// A missing or unreadable file leaves every default. An empty environment
+// A missing file leaves every default; so does one that exists but cannot
+// be read, which is noted in InstallationSettings::unreadable_file for the
+// start-up to stop the run with. An empty environment
 // variable counts as unset, and so does an empty WSFECRED_CONTRACT in the
 // file (the contract stays "v1"). A timeout that is not a positive whole
 // number keeps its default. LOCK_WAIT takes a whole number of seconds, 0
@@ -31,7 +33,8 @@ InstallationSettings ParseInstallationSettings(
 // The one settings file a run reads: "vezorad.ini" beside the program file
 // when an entry of that name exists there (a file beside the program is that
 // installation's own, so the shared one is never read instead, not even when
-// the one beside cannot be read: the defaults apply then, as without a file);
+// the one beside cannot be read: the run is then stopped, see
+// InstallationSettings::unreadable_file);
 // else the system's shared file (System::SystemSettingsPath) when the system
 // has one; else the path beside the program, which does not exist. The files
 // are never merged.

@@ -312,6 +312,40 @@ TEST(InstallationSettings, TheFileBesideTheProgramWinsOverTheSharedOne) {
   }
 }
 
+// A file that is there but cannot be read is noted, with the system's
+// reason, for the start-up to stop the run with; a missing one is not.
+TEST(InstallationSettings, AFileThatCannotBeReadIsNotedWithTheSystemsReason) {
+  const std::string beside = "/usr/lib/vezorad/vezorad.ini";
+  const std::string shared = "/etc/vezorad/vezorad.ini";
+  struct Case {
+    std::string what;
+    std::string unreadable;  // the path that cannot be read, if any
+    bool beside_exists;
+    std::string noted;
+  } cases[] = {
+      {"beside, no permission", beside, true, beside + " - Permission denied"},
+      {"shared, no permission", shared, false, shared + " - Permission denied"},
+      {"beside readable", "", true, ""},
+      {"no file at all", "", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::FakePlatform os;
+    os.system.program_path = "/usr/lib/vezorad/vezorad";
+    os.system.system_settings_path = shared;
+    if (c.beside_exists) os.files.files[beside] = "CUIT=20111111112\n";
+    if (!c.unreadable.empty()) {
+      os.files.files[c.unreadable] = "CUIT=20111111112\n";
+      os.files.unreadable[c.unreadable] = "Permission denied";
+    }
+    os.system.env["VEZORAD_TIMEOUT"] = "60";
+    const InstallationSettings s = LoadInstallationSettings(os.system, os.files);
+    EXPECT_EQ(s.unreadable_file, c.noted);
+    EXPECT_EQ(s.TIMEOUT, 60) << "the environment still applies";
+    EXPECT_EQ(s.CUIT, c.beside_exists && c.unreadable.empty() ? "20111111112" : "");
+  }
+}
+
 TEST(InstallationSettings, TheEnvironmentWinsOverTheSharedFileToo) {
   platform::FakePlatform os;
   os.files.files["/etc/vezorad/vezorad.ini"] = "CUIT=30222222223\nTIMEOUT=60\n";

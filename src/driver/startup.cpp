@@ -6,13 +6,16 @@
 
 #include "auth/leftovers.h"
 #include "driver/command_line.h"
+#include "driver/dispatch.h"
 #include "driver/failure_report.h"
 #include "driver/startup_texts.h"
 #include "platform/system_wrapper.h"
 #include "util/call_chain.h"
 #include "util/clock.h"
 #include "util/files.h"
+#include "util/interruption.h"
 #include "util/run_context.h"
+#include "util/staged_lists.h"
 #include "util/values.h"
 
 namespace vezorad {
@@ -26,6 +29,13 @@ constexpr const char* kKnownContracts = "VALORES ADMITIDOS: v1, v2";
 constexpr const char* kFormTitle = "CUIT sin separadores";
 constexpr const char* kFolderMissing = "NO EXISTE LA CARPETA ";
 constexpr const char* kUnknownTransaction = "TRANSACCION DESCONOCIDA: ";
+constexpr const char* kVersionRefused = "VERSION DE SISTEMA OPERATIVO NO SOPORTADA";
+constexpr const char* kDebugDeclined = "EJECUCION CANCELADA EN LA CONFIRMACION DE DEBUG";
+constexpr const char* kSettingsUnreadable = "NO SE PUEDE LEER ";
+constexpr const char* kInvalidZone = "ZONA HORARIA INVALIDA (TZ=";
+constexpr const char* kInvalidZoneOffset = "): DESPLAZAMIENTO ";
+// The widest offset any zone of the world has from UTC.
+constexpr int kWidestOffsetSeconds = 14 * 3600;
 
 std::string LockName(std::string program_path) {
   for (char& c : program_path) {
@@ -56,6 +66,77 @@ std::string FormCuit(std::uint64_t cuit) {
   std::string digits = std::to_string(cuit);
   if (digits.size() < 11) digits.insert(0, 11 - digits.size(), ' ');
   return digits;
+}
+
+// "+hh:mm" or "-hh:mm" of an offset east of UTC, whatever its size.
+std::string OffsetText(int seconds) {
+  const long minutes = (seconds < 0 ? -static_cast<long>(seconds) : seconds) / 60;
+  const long hours = minutes / 60;
+  std::string text = seconds < 0 ? "-" : "+";
+  if (hours < 10) text.push_back('0');
+  text.append(std::to_string(hours)).push_back(':');
+  if (minutes % 60 < 10) text.push_back('0');
+  text.append(std::to_string(minutes % 60));
+  return text;
+}
+
+// Steps 15, 16 and 19: the run settings of the positions and the names of
+// the run's files in the output folder.
+void FillRunSettings(RunContext& run, const Positions& positions) {
+  RunSettings& settings = run.settings;
+  settings.CTIPOSERVIDOR = ALLTRIM(positions[1]) == "1" ? "P" : "H";
+  settings.CCERTIFICADO = ALLTRIM(positions[3]);
+  settings.LSILENCIOSO = IsSilent(positions[4]);
+  settings.CPATHIN = FolderText(ALLTRIM(positions[5]), run.os.files.Separator());
+  settings.CPATHOUT = FolderText(ALLTRIM(positions[6]), run.os.files.Separator());
+  settings.CCERTIFICADOPASSWORD = ALLTRIM(positions[7]);
+  settings.LXMLDIFERENCIADO = true;
+  settings.CCUITPROPIO = settings.install.CUIT;
+  settings.CFILESALIDA = settings.CPATHOUT + "tamucae.csv";
+  settings.CFILEERROR = settings.CPATHOUT + "tamuerro.txt";
+  settings.CFILEXMLENVIADO = settings.CPATHOUT + "pedido.xml";
+  settings.CFILEXMLRECIBIDO = settings.CPATHOUT + "respuesta.xml";
+  settings.CFILEXMLREQUEST = settings.CPATHOUT + "xmlrequest.xml";
+  settings.CFILEXMLREQUESTFIRMADO = settings.CPATHOUT + "xmlrequestfirmado.xml";
+  settings.CFILEXMLRESPONSE = settings.CPATHOUT + "xmlresponse.xml";
+}
+
+// Step 20: deletes the previous run's files, stopping at the first deletion
+// that fails (BORRA has reported it). False then.
+bool DeletePreviousFiles(RunContext& run) {
+  RunSettings& settings = run.settings;
+  const std::string* previous_files[] = {
+      &settings.CFILESALIDA,      &settings.CFILEERROR,      &settings.CFILEXMLENVIADO,
+      &settings.CFILEXMLRECIBIDO, &settings.CFILEXMLREQUEST, &settings.CFILEXMLREQUESTFIRMADO,
+      &settings.CFILEXMLRESPONSE,
+  };
+  for (const std::string* file : previous_files) {
+    if (!BORRA(run, *file)) return false;
+  }
+  return true;
+}
+
+// A run that stops before its transaction: the transaction's own result
+// files go too (a failed deletion is reported by BORRA and the run goes on
+// to its line), so that no earlier run's result is taken for this one's;
+// then its line.
+void StopBeforeTransaction(RunContext& run, std::string_view position8, const std::string& line) {
+  for (std::string_view name : ResultFilesOf(position8)) {
+    BORRA(run, run.settings.CPATHOUT + std::string(name));
+  }
+  WRITEFILE(run, run.settings.CFILEERROR, line);
+}
+
+// A run stopped before step 20 (the version refused, the debug confirmation
+// answered No) that asks for a transaction: the previous run's files are
+// deleted as step 20 does, then StopBeforeTransaction. A help or version
+// request, or an empty command line, touches no file.
+void StopBeforeCleanUp(RunContext& run, const Positions& positions, bool empty_text,
+                       const std::string& line) {
+  if (empty_text || AsksForHelp(positions[1]) || AsksForVersion(positions[1])) return;
+  FillRunSettings(run, positions);
+  if (!DeletePreviousFiles(run)) return;
+  StopBeforeTransaction(run, positions[8], line);
 }
 
 // Keeps the address of the post under way, so that the handler of a send
@@ -130,8 +211,12 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
   const bool skip_check = PrefixEquals(UPPER(os.system.GetEnv("NOVERSIONCHECK")), "SI");
   if (!skip_check && version.major < options.minimum_os_major) {
     WarningBox(run, settings.CVERSION,
-               "VERSION DE SISTEMA OPERATIVO NO SOPORTADA\r\nVERSION DETECTADA:\r\n" +
-                   VersionLines(version));
+               std::string(kVersionRefused) + "\r\nVERSION DETECTADA:\r\n" + VersionLines(version));
+    // The command line is read only to know which files this run replaces.
+    const std::string text = JoinParameterText(words);
+    Positions positions = SplitFields(text);
+    ApplyDefaults(positions);
+    StopBeforeCleanUp(run, positions, text.empty(), kVersionRefused);
     return;
   }
   // 7.
@@ -150,6 +235,7 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
     ApplyDefaults(positions);
     if (settings.LDEBUG &&
         !QuestionBox(run, "DEBUG... \xBF" "CONTINUA?", DebugConfirmationText(positions))) {
+      StopBeforeCleanUp(run, positions, false, kDebugDeclined);
       return;
     }
   }
@@ -165,15 +251,8 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
     return;
   }
 
-  // 15 and 16. Settings and folder texts.
-  settings.CTIPOSERVIDOR = ALLTRIM(positions[1]) == "1" ? "P" : "H";
-  settings.CCERTIFICADO = ALLTRIM(positions[3]);
-  settings.LSILENCIOSO = IsSilent(positions[4]);
-  settings.CPATHIN = FolderText(ALLTRIM(positions[5]), os.files.Separator());
-  settings.CPATHOUT = FolderText(ALLTRIM(positions[6]), os.files.Separator());
-  settings.CCERTIFICADOPASSWORD = ALLTRIM(positions[7]);
-  settings.LXMLDIFERENCIADO = true;
-  settings.CCUITPROPIO = settings.install.CUIT;
+  // 15 and 16. Settings and folder texts (and the file names of step 19).
+  FillRunSettings(run, positions);
   const DispatchEntry* entry = FindDispatchEntry(table, positions[8]);
   const bool is_mg = UPPER(ALLTRIM(positions[8])) == "MG";
 
@@ -183,29 +262,15 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
              "Path csv entrada: " + settings.CPATHIN + "\r\nPath csv salida : " +
                  settings.CPATHOUT + "\r\nPath ticket     : " + VERPATH(settings.CCERTIFICADO));
   }
-  // 18 and 19. Connection fields empty; file names in the output folder.
+  // 18. Connection fields empty (the file names of step 19 are set).
   settings.CWSNEGURL.clear();
   settings.CWSAAURL.clear();
   settings.CDESTINATIONDN.clear();
   settings.CSERVICIOWEB.clear();
   settings.CIDUNICO.clear();
-  settings.CFILESALIDA = settings.CPATHOUT + "tamucae.csv";
-  settings.CFILEERROR = settings.CPATHOUT + "tamuerro.txt";
-  settings.CFILEXMLENVIADO = settings.CPATHOUT + "pedido.xml";
-  settings.CFILEXMLRECIBIDO = settings.CPATHOUT + "respuesta.xml";
-  settings.CFILEXMLREQUEST = settings.CPATHOUT + "xmlrequest.xml";
-  settings.CFILEXMLREQUESTFIRMADO = settings.CPATHOUT + "xmlrequestfirmado.xml";
-  settings.CFILEXMLRESPONSE = settings.CPATHOUT + "xmlresponse.xml";
 
   // 20. Clean-up, stopping at the first deletion that fails.
-  const std::string* previous_files[] = {
-      &settings.CFILESALIDA,      &settings.CFILEERROR,      &settings.CFILEXMLENVIADO,
-      &settings.CFILEXMLRECIBIDO, &settings.CFILEXMLREQUEST, &settings.CFILEXMLREQUESTFIRMADO,
-      &settings.CFILEXMLRESPONSE,
-  };
-  for (const std::string* file : previous_files) {
-    if (!BORRA(run, *file)) return;
-  }
+  if (!DeletePreviousFiles(run)) return;
   // A folder that does not exist stops the run before anything is sent: no
   // request copy, derived certificate file, result or ticket could be kept.
   // The line goes to the error file only where that file can be created.
@@ -220,19 +285,27 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
   // What a run ended by force left of its ticket request or certificate
   // extraction goes before anything else is done.
   RemoveLeftovers(run);
+  // A settings file that exists but cannot be read would leave the
+  // installation's own settings unused without a word.
+  if (!settings.install.unreadable_file.empty()) {
+    const std::string line = kSettingsUnreadable + settings.install.unreadable_file;
+    StopBox(run, settings.CVERSION, line);
+    StopBeforeTransaction(run, positions[8], line);
+    return;
+  }
   // 21. Certificate, unless the transaction asks nothing in the
   // represented CUIT's name.
   const bool needs_certificate = entry == nullptr || entry->needs_certificate;
   if (needs_certificate && !os.files.Exists(settings.CCERTIFICADO)) {
     WarningBox(run, settings.CVERSION,
                std::string(kCertificateMissing) + "\r\n" + settings.CCERTIFICADO);
-    WRITEFILE(run, settings.CFILEERROR, kCertificateMissing);
+    StopBeforeTransaction(run, positions[8], kCertificateMissing);
     return;
   }
   // Every query acts for the represented CUIT of the installation.
   if (entry != nullptr && !IsElevenDigits(settings.CCUITPROPIO)) {
     WarningBox(run, settings.CVERSION, std::string(kCuitMissing) + "\r\n" + settings.CCUITPROPIO);
-    WRITEFILE(run, settings.CFILEERROR, kCuitMissing);
+    StopBeforeTransaction(run, positions[8], kCuitMissing);
     return;
   }
   // Every query speaks the contract the installation names; a value that
@@ -240,8 +313,21 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
   if (entry != nullptr && !ParseWsfecredContract(settings.install.WSFECRED_CONTRACT)) {
     const std::string line = kUnknownContract + settings.install.WSFECRED_CONTRACT;
     WarningBox(run, settings.CVERSION, line + "\r\n" + kKnownContracts);
-    WRITEFILE(run, settings.CFILEERROR, line);
+    StopBeforeTransaction(run, positions[8], line);
     return;
+  }
+  // Every ticket request carries the machine's offset from UTC; one that no
+  // zone of the world has (a TZ value the system reads as nonsense) would
+  // only be refused by WSAA with a fault that names no cause.
+  if (entry != nullptr) {
+    const int offset = os.system.Now().utc_offset_seconds;
+    if (offset > kWidestOffsetSeconds || offset < -kWidestOffsetSeconds) {
+      const std::string line =
+          kInvalidZone + os.system.GetEnv("TZ") + kInvalidZoneOffset + OffsetText(offset);
+      WarningBox(run, settings.CVERSION, line);
+      StopBeforeTransaction(run, positions[8], line);
+      return;
+    }
   }
   // 22. Input for MG.
   if (is_mg) {
@@ -262,8 +348,25 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
     return;
   }
   if (entry->query) {
-    entry->query(run, settings.CCUITPROPIO, settings.CTIPOSERVIDOR, settings.LDEBUG,
-                 TakeValues(entry->values, positions));
+    // A run asked to stop before its transaction does not start it.
+    if (ReportIfInterrupted(run)) return;
+    // Lists go under their names only when the run ends: a run ended by
+    // force leaves none that looks complete. A run asked to stop ends as a
+    // reported failure, with its line before its lists get their names.
+    run.stage_lists = true;
+    try {
+      entry->query(run, settings.CCUITPROPIO, settings.CTIPOSERVIDOR, settings.LDEBUG,
+                   TakeValues(entry->values, positions));
+    } catch (const platform::Interrupted& stop) {
+      ReportInterruption(run, stop.signal());
+    } catch (...) {
+      // A send that cannot complete: a list's page line, when it had pages,
+      // is already written; the report of the failure follows.
+      PublishStagedLists(run);
+      throw;
+    }
+    ReportIfInterrupted(run);
+    PublishStagedLists(run);
   }
 }
 

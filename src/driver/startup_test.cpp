@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <memory>
@@ -10,6 +11,8 @@
 
 #include "driver/startup_texts.h"
 #include "platform/fake/fake_platform.h"
+#include "util/files.h"
+#include "util/staged_lists.h"
 #include "util/call_chain.h"
 
 namespace vezorad {
@@ -294,16 +297,198 @@ TEST_F(StartupTest, DebugBoxesAndConfirmation) {
   for (const auto& box : os_->dialogs.boxes) EXPECT_EQ(box.text.find("secreto"), std::string::npos);
 }
 
-TEST_F(StartupTest, DebugConfirmationAnsweredNoEndsBeforeAnyFileIsTouched) {
-  os_->system.env["DEBUG"] = "SI";
-  os_->dialogs.question_answers = {false};
+// Answered No, a run that asks for a transaction deletes what a previous
+// run left (as a transaction's start does) and says why it did nothing; a
+// help request touches nothing.
+TEST_F(StartupTest, DebugConfirmationAnsweredNoLeavesOnlyItsLine) {
+  struct Case {
+    std::string words;
+    std::string error_file;  // "" when nothing is touched
+  } cases[] = {
+      {"0,,,,,,,T", "tamuerro.txt"},
+      {"0,,,,,out,,L2,E", "out/tamuerro.txt"},
+      {"/H,,,,,,,T", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    os_ = std::make_unique<platform::FakePlatform>();
+    os_->system.env["DEBUG"] = "SI";
+    os_->dialogs.question_answers = {false};
+    os_->files.folders = {"out/"};
+    PutPreviousRun();
+    PutPreviousRun("out/");
+    os_->files.files["tamugfc_tabla_motivosderechazo.csv"] = "old";
+    os_->files.files["out/tamugfc_listadocbtes.csv"] = "old";
+    os_->files.files["certif.pfx"] = "pfx";
+    const auto before = os_->files.files;
+    Run({c.words});
+    EXPECT_EQ(BoxTitles(), (std::vector<std::string>{"VEZORAD 1.2", "", "DEBUG... \xBF" "CONTINUA?"}));
+    EXPECT_TRUE(calls_.empty());
+    if (c.error_file.empty()) {
+      EXPECT_EQ(os_->files.files, before);
+      continue;
+    }
+    const std::string folder = c.error_file.substr(0, c.error_file.size() - 12);
+    for (const char* name : kPreviousFiles) {
+      if (folder + name != c.error_file) {
+        EXPECT_EQ(os_->files.Content(folder + name), "<absent>") << name;
+      }
+    }
+    EXPECT_EQ(os_->files.Content("tamugfc_tabla_motivosderechazo.csv"), folder.empty() ? "<absent>" : "old");
+    EXPECT_EQ(os_->files.Content("out/tamugfc_listadocbtes.csv"), folder.empty() ? "old" : "<absent>");
+    EXPECT_EQ(os_->files.Content(c.error_file), "EJECUCION CANCELADA EN LA CONFIRMACION DE DEBUG\r\n");
+  }
+}
+
+// A refused version ends a run that asks for a transaction as any stop
+// before it: the previous run's files deleted, the line written. Help and
+// version requests and an empty command line touch nothing.
+TEST_F(StartupTest, ARefusedVersionLeavesItsLineInPlaceOfThePreviousRun) {
+  struct Case {
+    std::string words;
+    std::string error_file;  // "" when nothing is touched
+  } cases[] = {
+      {"0,,,S,,,,T", "tamuerro.txt"},
+      {"0,,,S,,out,,CC", "out/tamuerro.txt"},
+      {"0,,,S,,out,,ZZ", "out/tamuerro.txt"},
+      {"/V", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    os_ = std::make_unique<platform::FakePlatform>();
+    os_->system.version = {2, 6, 32, 0, "#1 SMP"};
+    os_->files.folders = {"out/"};
+    PutPreviousRun();
+    PutPreviousRun("out/");
+    os_->files.files["tamugfc_tabla_formasdecancelacion.csv"] = "old";
+    os_->files.files["out/tamugfc_listadocuenta.csv"] = "old";
+    os_->files.files["certif.pfx"] = "pfx";
+    const auto before = os_->files.files;
+    Run({c.words});
+    ASSERT_EQ(os_->dialogs.boxes.size(), 1u);
+    EXPECT_EQ(os_->dialogs.boxes[0].kind, BoxKind::kWarning);
+    EXPECT_TRUE(calls_.empty());
+    if (c.error_file.empty()) {
+      EXPECT_EQ(os_->files.files, before);
+      continue;
+    }
+    const std::string folder = c.error_file.substr(0, c.error_file.size() - 12);
+    for (const char* name : kPreviousFiles) {
+      if (folder + name != c.error_file) {
+        EXPECT_EQ(os_->files.Content(folder + name), "<absent>") << name;
+      }
+    }
+    EXPECT_EQ(os_->files.Content("tamugfc_tabla_formasdecancelacion.csv"), folder.empty() ? "<absent>" : "old");
+    EXPECT_EQ(os_->files.Content("out/tamugfc_listadocuenta.csv"),
+              c.words.find(",CC") != std::string::npos ? "<absent>" : "old");
+    EXPECT_EQ(os_->files.Content(c.error_file), "VERSION DE SISTEMA OPERATIVO NO SOPORTADA\r\n");
+  }
+}
+
+// Every stop between the clean-up and the transaction also removes the
+// transaction's own result files, so no earlier list passes for this run's.
+TEST_F(StartupTest, AStopBeforeTheTransactionRemovesItsResultFiles) {
+  struct Case {
+    std::string what;
+    std::string cuit;
+    std::string contract;
+    bool certificate;
+    std::string line;
+  } cases[] = {
+      {"certificate missing", "20123456789", "v1", false, "FALTA ARCHIVO CERTIFICADO"},
+      {"CUIT missing", "", "v1", true, "FALTA CONFIGURAR LA CUIT REPRESENTADA"},
+      {"contract unknown", "20123456789", "v3", true, "CONTRATO WSFECRED DESCONOCIDO: WSFECRED_CONTRACT=v3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    os_ = std::make_unique<platform::FakePlatform>();
+    install_.CUIT = c.cuit;
+    install_.WSFECRED_CONTRACT = c.contract;
+    PutPreviousRun();
+    os_->files.files["tamugfc_listadocbtes.csv"] = "1,old\r\n";
+    os_->files.files["tamugfc_listadoctasctes.csv"] = "1,other\r\n";
+    if (c.certificate) os_->files.files["certif.pfx"] = "pfx";
+    Run({"0,,,S,,,,L2,E"});
+    EXPECT_TRUE(calls_.empty());
+    EXPECT_EQ(os_->files.Content("tamugfc_listadocbtes.csv"), "<absent>");
+    EXPECT_EQ(os_->files.Content("tamugfc_listadoctasctes.csv"), "1,other\r\n") << "another transaction's";
+    EXPECT_EQ(os_->files.Content("tamuerro.txt"), c.line + "\r\n");
+  }
+  install_.WSFECRED_CONTRACT = "v1";
+}
+
+TEST_F(StartupTest, ASettingsFileThatCannotBeReadStopsTheRunWithItsReason) {
+  install_.unreadable_file = "/opt/vezorad/vezorad.ini - Permission denied";
   PutPreviousRun();
+  os_->files.files["tamugfc_listadocbtes.csv"] = "old";
   os_->files.files["certif.pfx"] = "pfx";
-  const auto before = os_->files.files;
-  Run({"0,,,,,,,T"});
-  EXPECT_EQ(BoxTitles(), (std::vector<std::string>{"VEZORAD 1.2", "", "DEBUG... \xBF" "CONTINUA?"}));
-  EXPECT_EQ(os_->files.files, before);
+  Run({"0,,,S,,,,L2"});
+  ASSERT_EQ(os_->dialogs.boxes.size(), 1u);
+  EXPECT_EQ(os_->dialogs.boxes[0].kind, BoxKind::kStop);
+  EXPECT_EQ(os_->dialogs.boxes[0].title, "VEZORAD 1.2");
+  EXPECT_EQ(os_->dialogs.boxes[0].text,
+            "NO SE PUEDE LEER /opt/vezorad/vezorad.ini - Permission denied");
+  EXPECT_EQ(os_->files.files,
+            (std::map<std::string, std::string>{
+                {"certif.pfx", "pfx"},
+                {"tamuerro.txt", "NO SE PUEDE LEER /opt/vezorad/vezorad.ini - Permission denied\r\n"}}));
   EXPECT_TRUE(calls_.empty());
+  // Help needs no settings.
+  os_ = std::make_unique<platform::FakePlatform>();
+  Run({"/H"});
+  ASSERT_EQ(os_->dialogs.boxes.size(), 1u);
+  EXPECT_EQ(os_->dialogs.boxes[0].kind, BoxKind::kPlain);
+}
+
+// The machine's offset goes into every ticket request; none of the world's
+// zones is more than 14 hours from UTC.
+TEST_F(StartupTest, AZoneOffsetNoZoneHasStopsTheRunBeforeAnyRequest) {
+  struct Case {
+    int offset_seconds;
+    bool refused;
+    std::string offset_text;
+  } cases[] = {
+      {-(24 * 3600 + 59 * 60), true, "-24:59"},
+      {14 * 3600 + 60, true, "+14:01"},
+      {-(14 * 3600 + 60), true, "-14:01"},
+      {99 * 3600 + 5 * 60, true, "+99:05"},
+      {14 * 3600, false, ""},
+      {-14 * 3600, false, ""},
+      {-3 * 3600, false, ""},
+      {0, false, ""},
+      {5 * 3600 + 45 * 60, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset_seconds);
+    os_ = std::make_unique<platform::FakePlatform>();
+    calls_.clear();
+    os_->system.env["TZ"] = "XYZ+24:59";
+    os_->system.now.utc_offset_seconds = c.offset_seconds;
+    PutPreviousRun();
+    os_->files.files["tamugfc_listadocbtes.csv"] = "old";
+    os_->files.files["certif.pfx"] = "pfx";
+    Run({"0,,,S,,,,L2"});
+    if (!c.refused) {
+      EXPECT_EQ(calls_.size(), 1u);
+      EXPECT_EQ(os_->files.Content("tamuerro.txt"), "<absent>");
+      continue;
+    }
+    const std::string line = "ZONA HORARIA INVALIDA (TZ=XYZ+24:59): DESPLAZAMIENTO " + c.offset_text;
+    EXPECT_TRUE(calls_.empty());
+    ASSERT_EQ(os_->dialogs.boxes.size(), 1u);
+    EXPECT_EQ(os_->dialogs.boxes[0].kind, BoxKind::kWarning);
+    EXPECT_EQ(os_->dialogs.boxes[0].text, line);
+    EXPECT_EQ(os_->files.Content("tamuerro.txt"), line + "\r\n");
+    EXPECT_EQ(os_->files.Content("tamugfc_listadocbtes.csv"), "<absent>");
+  }
+  // A run that selects no query sends nothing and is not stopped for it.
+  calls_.clear();
+  os_ = std::make_unique<platform::FakePlatform>();
+  os_->system.now.utc_offset_seconds = -(24 * 3600 + 59 * 60);
+  os_->files.files["certif.pfx"] = "pfx";
+  Run({"0,,,S,,,,ZZ"});
+  EXPECT_EQ(os_->files.Content("tamuerro.txt"), "TRANSACCION DESCONOCIDA: ZZ\r\n");
 }
 
 TEST_F(StartupTest, SettingsFromThePositions) {
@@ -807,6 +992,60 @@ TEST_F(StartupTest, ACodeThatSelectsNoQueryLeavesItsLine) {
     EXPECT_TRUE(os_->dialogs.boxes.empty());
     EXPECT_TRUE(os_->dialogs.form_titles.empty());
     EXPECT_TRUE(calls_.empty());
+  }
+}
+
+// A query that writes `rows` lines of a list, then does `then`.
+QueryFunction ListWriter(int rows, std::function<void(RunContext&)> then) {
+  return [rows, then](RunContext& run, const std::string&, const std::string&, bool,
+                      const std::vector<std::string>&) {
+    const std::string path = run.settings.CPATHOUT + "tamugfc_listadocbtes.csv";
+    for (int i = 1; i <= rows; ++i) {
+      // While it runs, nothing stands under the result's name.
+      EXPECT_FALSE(run.os.files.Exists(path));
+      WRITEFILE(run, StagedPath(run, path), "1," + std::to_string(i));
+    }
+    if (then) then(run);
+  };
+}
+
+// Lists get their names when the run ends, and a run asked to stop says so
+// before they do; nothing of the interruption is a failure of the program.
+TEST_F(StartupTest, ListsGetTheirNamesWhenTheRunEndsAndAStopIsSaid) {
+  const std::string rows = "1,1\r\n1,2\r\n1,3\r\n";
+  const std::string interrupted = "EJECUCION INTERRUMPIDA - SE\xD1" "AL 15\r\n";
+  struct Case {
+    std::string what;
+    std::function<void(RunContext&)> then;
+    int interrupt_after_checks;  // -1: never asked to stop
+    std::string list;
+    std::string error_file;
+  } cases[] = {
+      {"completed", nullptr, -1, rows, "<absent>"},
+      {"signal noted during the list", nullptr, 1, rows, interrupted},
+      {"exchange abandoned", [](RunContext&) { throw platform::Interrupted(15); }, -1, rows,
+       interrupted},
+      {"signal before the transaction", nullptr, 0, "<absent>", interrupted},
+      {"send failed", [](RunContext&) { throw platform::SendFailure(7, "Failed to connect"); }, -1,
+       rows, "ERROR INESPERADO - Failed to connect\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    os_ = std::make_unique<platform::FakePlatform>();
+    os_->files.files["certif.pfx"] = "pfx";
+    os_->system.interrupt_after_checks = c.interrupt_after_checks;
+    os_->system.interrupt_signal = 15;
+    table_[2].query = ListWriter(3, c.then);
+    RunProgram(os_->services, install_, {"0,,,S,,,,L2"}, table_, options_);
+    EXPECT_EQ(os_->files.Content("tamugfc_listadocbtes.csv"), c.list);
+    EXPECT_EQ(os_->files.Content("tamuerro.txt"), c.error_file);
+    for (const auto& [path, content] : os_->files.files) {
+      EXPECT_EQ(path.find(".tmp"), std::string::npos) << path << " left behind";
+    }
+    if (c.error_file == interrupted) {
+      EXPECT_TRUE(os_->dialogs.boxes.empty());
+      EXPECT_EQ(os_->files.Content("ErrorLog.htm"), "<absent>");
+    }
   }
 }
 

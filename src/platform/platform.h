@@ -84,6 +84,19 @@ class SendFailure : public std::runtime_error {
   bool may_have_arrived_;
 };
 
+// A send abandoned because the run was asked to stop (System::InterruptSignal
+// became non-zero while it was under way). It is no failure of the service:
+// the run ends as a stopped one, with the interruption's own line.
+class Interrupted : public std::runtime_error {
+ public:
+  explicit Interrupted(int signal)
+      : std::runtime_error("interrupted by signal " + std::to_string(signal)), signal_(signal) {}
+  int signal() const { return signal_; }
+
+ private:
+  int signal_;
+};
+
 // Settings of the HTTP clients, the same on every system.
 struct HttpConfig {
   std::string ca_file;          // PEM bundle; empty: the system's store
@@ -101,7 +114,8 @@ class HttpClient {
   virtual ~HttpClient() = default;
   // Synchronous POST of `body` (1252, sent as UTF-8) with the headers in the
   // given order. Returns the answer whatever its status; throws SendFailure
-  // when no answer can be had.
+  // when no answer can be had, and Interrupted when the run was asked to stop
+  // while the exchange was under way (where the system can abandon it).
   virtual HttpResponse Post(const std::string& url, const std::vector<HttpHeader>& headers,
                             const std::string& body) = 0;
   // Synchronous GET of `url` with the same trust, time-outs and proxy as a
@@ -151,7 +165,8 @@ class FileSystem {
   // then leaves the file as it was before the call (a file the call created
   // is removed again).
   virtual bool Append(const std::string& path, std::string_view bytes) = 0;
-  // Reads a whole file; nothing when it cannot be read.
+  // Reads a whole file; nothing when it cannot be read (LastFailure then
+  // gives the system's reason).
   virtual std::optional<std::string> Read(const std::string& path) = 0;
   // Creates or truncates a file and writes the bytes. `owner_only` creates it
   // with mode 0600 (and sets that mode on an existing file).
@@ -162,6 +177,10 @@ class FileSystem {
   // a process killed between its creation and the rename leaves it behind.
   virtual bool ReplaceAtomically(const std::string& path, std::string_view bytes,
                                  bool owner_only) = 0;
+  // Renames a file over `to` (replacing a file of that name) within one
+  // folder. False on failure (LastFailure gives the reason); then neither
+  // name has changed.
+  virtual bool Rename(const std::string& from, const std::string& to) = 0;
   // Names of the entries of a folder ("." and ".." left out), in no order.
   // `folder` is a folder text as the program holds it: empty for the working
   // folder, with or without a trailing separator. Empty when the folder
@@ -170,8 +189,9 @@ class FileSystem {
   // Last modification time of a file, in nanoseconds since 1970-01-01 UTC;
   // nothing when the file does not exist or cannot be examined.
   virtual std::optional<std::int64_t> ModifiedTime(const std::string& path) = 0;
-  // The system's own words (1252, one line) for why the last Append, Write or
-  // ReplaceAtomically of this object that returned false failed, e.g. "No
+  // The system's own words (1252, one line) for why the last Read, Append,
+  // Write, ReplaceAtomically or Rename of this object that returned false
+  // (or nothing) failed, e.g. "No
   // space left on device"; empty when none has failed.
   virtual std::string LastFailure() = 0;
   // The separator of this system's paths, appended to folder texts that end
@@ -200,6 +220,12 @@ class System {
   // other instance lock is known to be free.
   virtual bool OtherCopyMayRun() = 0;
   virtual OsVersion Version() = 0;
+  // The signal that asked the run to stop (SIGTERM, SIGHUP or SIGINT on
+  // Linux; a console's Ctrl+C, Ctrl+Break or close on Windows, given the
+  // numbers 2, 21 and 1), 0 while none has. The handler only notes it: the
+  // run looks at it between pages and at its end, and an HTTP exchange under
+  // way is abandoned with Interrupted where the system allows.
+  virtual int InterruptSignal() { return 0; }
   // Value of an environment variable; empty when unset.
   virtual std::string GetEnv(const std::string& name) = 0;
   virtual LocalTime Now() = 0;

@@ -9,6 +9,7 @@
 #include "soap/service_errors.h"
 #include "util/call_chain.h"
 #include "util/files.h"
+#include "util/staged_lists.h"
 #include "util/unwritable.h"
 #include "util/values.h"
 
@@ -289,6 +290,7 @@ void ReadListAnswer(RunContext& run, Answer& answer, std::string_view result_mar
 LineSink::LineSink(RunContext& run, std::string path, SinkFile kind)
     : run_(run),
       path_(std::move(path)),
+      write_path_(kind == SinkFile::kResult ? StagedPath(run, path_) : path_),
       kind_(kind),
       failed_(kind == SinkFile::kResult && IsUnwritableResult(run, path_)) {}
 
@@ -302,9 +304,10 @@ void LineSink::Add(std::string line) {
 
 void LineSink::Flush() {
   if (pending_.empty()) return;
-  if (!WRITEFILE(run_, path_, pending_) && kind_ == SinkFile::kResult) {
+  if (!WRITEFILE(run_, write_path_, pending_) && kind_ == SinkFile::kResult) {
     failed_ = true;
     DropUnwritableResult(run_, path_);
+    DropStagedList(run_, path_);
   }
   pending_.clear();
 }

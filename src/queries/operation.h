@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "soap/digest.h"
+#include "soap/service_errors.h"
 #include "soap/xml_reader.h"
 #include "util/run_context.h"
 
@@ -28,10 +29,7 @@ inline constexpr std::string_view kSoapEnvelopeNamespace =
 inline constexpr std::string_view kWsfecredNamespace =
     "http://ar.gob.afip.wsfecred/FECredService/";
 
-// The text of an unexpected answer, shown in its box and written as its
-// error-file line.
-inline constexpr std::string_view kUnexpectedAnswer =
-    "ERROR INDETERMINADO... REVISAR XML RESPUESTA";
+// kUnexpectedAnswer: soap/service_errors.h.
 
 // The three arguments every query receives first.
 struct QueryCommon {
@@ -152,6 +150,8 @@ enum class SinkFile {
 
 // Appends lines to one file through WRITEFILE in batches; the file holds
 // every line, in order, once Flush (or the destructor) has run. A result
+// file's lines go to its staged path (util/staged_lists.h: its temporary
+// while the run stages its lists, else the file itself). A result
 // file that cannot be written is dropped at the first failed batch: it is
 // removed and reported, the sink writes nothing more, and failed() says so,
 // so that a walk can stop fetching more of what it cannot keep. A sink on a
@@ -170,6 +170,7 @@ class LineSink {
  private:
   RunContext& run_;
   std::string path_;
+  std::string write_path_;
   SinkFile kind_;
   bool failed_;
   std::vector<std::optional<std::string>> pending_;

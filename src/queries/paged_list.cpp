@@ -10,6 +10,7 @@
 #include "soap/service_errors.h"
 #include "util/call_chain.h"
 #include "util/files.h"
+#include "util/interruption.h"
 
 namespace vezorad {
 
@@ -29,12 +30,21 @@ struct PageResult {
   bool more = false;
 };
 
-// Reports, as a failure of `page`, what has just been reported for it.
-void ReportPageFailure(RunContext& run, int page) {
+// Reports, as a failure of `page`, what has just been reported for it; the
+// box (unless silent) only when `box`.
+void ReportPageFailure(RunContext& run, int page, bool box = true) {
   std::string line(kPageFailed);
   line.append(std::to_string(page)).append(kPagesKept);
-  if (!run.settings.LSILENCIOSO) PlainBox(run, run.settings.CVERSION, line);
+  if (box && !run.settings.LSILENCIOSO) PlainBox(run, run.settings.CVERSION, line);
   WRITEFILE(run, run.settings.CFILEERROR, line);
+}
+
+// The run was asked to stop before or while `page` was asked for: that
+// page failed (after the first, the pages before it are kept) and the
+// interruption is said; no box, so the run ends at once.
+void StopAtPage(RunContext& run, int page, int signal) {
+  if (page > 1) ReportPageFailure(run, page, false);
+  ReportInterruption(run, signal);
 }
 
 // One page: the exchange as RunExchange makes it, but the answer, which may
@@ -100,9 +110,16 @@ void FetchPagedList(RunContext& run, const QueryCommon& common, const PagedList&
                     int max_pages) {
   RoutineScope scope("FetchPagedList");
   for (int page = 1;; ++page) {
+    if (const int signal = run.os.system.InterruptSignal()) {
+      StopAtPage(run, page, signal);
+      return;
+    }
     PageResult result;
     try {
       result = FetchPage(run, common, list, page);
+    } catch (const platform::Interrupted& stop) {
+      StopAtPage(run, page, stop.signal());
+      return;
     } catch (const platform::SendFailure&) {
       // The send's own report ends the run; the page is named before it.
       if (page > 1) ReportPageFailure(run, page);

@@ -22,6 +22,11 @@
 // (box unless silent), keeping every page read. A result file that cannot
 // be written is removed and reported (DropUnwritableResult) and no further
 // page is asked for: nothing of the list is kept, so no page is named.
+// A run asked to stop (System::InterruptSignal, looked at before every page,
+// or an exchange abandoned with platform::Interrupted) asks for no further
+// page: after the first, the page not had is reported as failed as above
+// but without a box, and then the interruption (ReportInterruption); the
+// pages before it stay.
 #pragma once
 
 #include <functional>

@@ -373,6 +373,50 @@ TEST_F(PagedListTest, ASendThatCannotCompleteNamesThePageBeforeItEndsTheRun) {
   }
 }
 
+// A run asked to stop asks for no further page: the page it did not get is
+// named (after the first), then the interruption, with no box even when
+// shown; the pages before stay. Noted between pages, or while an exchange
+// was under way (abandoned with Interrupted).
+TEST_F(PagedListTest, ARunAskedToStopKeepsThePagesItHasAndSaysSo) {
+  const std::string stopped = "EJECUCION INTERRUMPIDA - SE\xD1" "AL 15";
+  struct Case {
+    std::string what;
+    int checks_before_signal;  // InterruptSignal calls that still answer 0; -1 never
+    int abandoned_post;        // the post that throws Interrupted; 0 none
+    int posts;                 // posts made
+    int pages_kept;
+    std::string error_file;
+  } cases[] = {
+      {"before the first page", 0, 0, 0, 0, stopped + "\r\n"},
+      {"between pages 2 and 3", 2, 0, 2, 2, PageFailed(3) + "\r\n" + stopped + "\r\n"},
+      {"during page 1", -1, 1, 1, 0, stopped + "\r\n"},
+      {"during page 4", -1, 4, 4, 3, PageFailed(4) + "\r\n" + stopped + "\r\n"},
+  };
+  for (const ListKind& list : Lists()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(list.code) + " " + c.what);
+      Reset();
+      run.reported_interruption = 0;
+      settings.LSILENCIOSO = false;
+      fake.system.checks_before_interrupt = 0;
+      fake.system.interrupt_after_checks = c.checks_before_signal;
+      fake.system.interrupt_signal = 15;
+      int posts = 0;
+      fake.system.http_handler = [&](const platform::RecordedPost&) -> platform::HttpResponse {
+        if (++posts == c.abandoned_post) throw platform::Interrupted(15);
+        return {200, Page(list, posts, 2, true)};
+      };
+      list.query(run);
+      EXPECT_EQ(posts, c.posts);
+      EXPECT_EQ(File(OutPath(list.file)),
+                c.pages_kept == 0 ? "<absent>" : Lines(list, 1, c.pages_kept, 2));
+      EXPECT_EQ(ErrorFile(), c.error_file);
+      EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    }
+  }
+  fake.system.interrupt_after_checks = -1;
+}
+
 TEST_F(PagedListTest, ASendFailureOfTheFirstPageAddsNoLine) {
   for (const ListKind& list : Lists()) {
     SCOPED_TRACE(list.code);

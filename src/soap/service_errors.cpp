@@ -29,11 +29,18 @@ bool HAYERRORES_ZIR(RunContext& run, const ResponseDigest& digest) {
   if (marker == 0) marker = FindItem(digest, "ARRAYERRORES");
   if (marker != 0) {
     // Every CODIGO directly followed by a DESCRIPCION after the marker, to
-    // the end of the digest; the marker alone already means failure.
+    // the end of the digest; the marker alone already means failure, and
+    // one without any error still leaves its line.
+    bool reported = false;
     for (std::size_t i = marker; i + 1 < digest.size(); ++i) {
       if (digest[i].NAME == "CODIGO" && digest[i + 1].NAME == "DESCRIPCION") {
         ReportError(run, digest[i].VALUE, digest[i + 1].VALUE);
+        reported = true;
       }
+    }
+    if (!reported) {
+      if (!run.settings.LSILENCIOSO) PlainBox(run, run.settings.CVERSION, kUnexpectedAnswer);
+      WRITEFILE(run, run.settings.CFILEERROR, kUnexpectedAnswer);
     }
     return true;
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -15,6 +16,15 @@ struct RunContext {
   // Result files of this run that could not be written: each was removed
   // and reported once, and nothing more is written to it (util/unwritable.h).
   std::vector<std::string> unwritable_results = {};
+  // On for the transaction the start-up runs: list results are written under
+  // a temporary name and put under their own when the run ends
+  // (util/staged_lists.h). Off, they are written under their own name.
+  bool stage_lists = false;
+  // The lists written under a temporary name in this run, in order of first
+  // write: {result path, temporary path}.
+  std::vector<std::pair<std::string, std::string>> staged_lists = {};
+  // The signal whose interruption line this run has written; 0: none yet.
+  int reported_interruption = 0;
 };
 
 // Box shortcuts (texts are 1252; see platform::Dialogs).

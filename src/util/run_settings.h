@@ -50,6 +50,9 @@ struct InstallationSettings {
   // Seconds a start waits for the running copy of the same program file to
   // end before it gives up as "Program Already Running"; 0: it does not wait.
   long LOCK_WAIT = 0;
+  // Not a key: "<path> - <system's reason>" when the settings file exists
+  // but cannot be read (the defaults then stand); empty otherwise.
+  std::string unreadable_file;
 };
 
 struct RunSettings {

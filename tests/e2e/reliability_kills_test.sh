@@ -227,3 +227,82 @@ cmp -s reference.csv out/tamucae.csv || fail "the first copy's result differs fr
 assert_eq 0 "$(box_count)" "boxes of the two program paths"
 assert_eq "" "$(leftovers)" "files left over by the two program paths"
 echo "another program path: ran beside the running copy, not held back by its lock"
+
+# ---- Signals at random moments of a list of about 1,000 pages (one voucher
+# a page). SIGTERM, SIGHUP and SIGINT end the run like a failed page: no
+# further page, the pages kept, the page line and "EJECUCION INTERRUMPIDA -
+# SEÑAL <n>" in the error file; SIGKILL leaves the list only under its
+# temporary name. Either way no list stands under its result name that could
+# be taken for the whole one without an error file beside it, and the next
+# run gives the whole list and removes what the killed one left.
+SIGNALS=${RELIABILITY_SIGNALS:-20}
+SIGS=(TERM HUP INT KILL)
+sim_stop
+sim_start --no-replay-check --contract v2 --data-size 2000 --page-size 1
+export VEZORAD_WSFECRED_CONTRACT=v2
+L2=",,certif.pfx,S,in,out,$E2E_PASSWORD,L2,E"
+LIST=out/tamugfc_listadocbtes.csv
+list_temporaries() { find out -maxdepth 1 -name 'tamugfc_*.csv.tmp*' -printf '%f\n' | sort | tr '\n' ' '; }
+QUERIES=$(sim_requests FECredService)
+start=$(now_ms)
+run_vezorad "$L2"
+LIST_MS=$(($(now_ms) - start))
+PAGES=$(($(sim_requests FECredService) - QUERIES))
+assert_absent out/tamuerro.txt
+cp "$LIST" reference-list.csv
+VOUCHERS=$(grep -c '^1,' reference-list.csv)
+assert_eq "$PAGES" "$VOUCHERS" "vouchers of the list, one a page"
+declare -A OUTCOMES=()
+for ((i = 1; i <= SIGNALS; i++)); do
+  sig=${SIGS[(i - 1) % 4]}
+  number=$(kill -l "$sig")
+  delay=$((RANDOM * 32768 + RANDOM))
+  delay=$((delay % (LIST_MS + 1)))
+  (cd "$WORK" && exec setsid "$VEZORAD_BIN" "$L2" </dev/null >"$WORK/stdout" 2>"$WORK/stderr") &
+  pid=$!
+  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  kill -"$sig" "$pid" 2>/dev/null
+  wait "$pid"
+  status=$?
+  what="SIG$sig after $delay ms"
+  kept=0
+  [[ -e $LIST ]] && kept=$(grep -c '^1,' "$LIST")
+  if [[ ! -e out/tamuerro.txt ]]; then
+    if [[ -e $LIST ]]; then
+      cmp -s reference-list.csv "$LIST" || fail "$what: a list of $kept vouchers and no error file"
+      outcome="complete list, no error file (ended before the signal)"
+    else
+      # SIGKILL, or a signal that came before the program could watch for
+      # it (its first milliseconds): ended by the signal itself.
+      assert_eq $((128 + number)) "$status" "$what: exit status with neither a list nor an error file"
+      outcome="ended by the signal: no list, $(list_temporaries | wc -w) temporary left"
+    fi
+  else
+    last=$(tail -n 1 out/tamuerro.txt | tr -d '\r' | iconv -f CP1252 -t UTF-8)
+    if [[ $sig == KILL ]]; then
+      fail "$what: an error file after SIGKILL: $last"
+    else
+      assert_eq "EJECUCION INTERRUMPIDA - SEÑAL $number" "$last" "$what: last line"
+      [[ -z $(list_temporaries) ]] || fail "$what: temporaries left: $(list_temporaries)"
+      if [[ -e $LIST ]]; then
+        # The pages received, whole and in order: the start of the list.
+        head -c "$(stat -c %s "$LIST")" reference-list.csv | cmp -s - "$LIST" ||
+          fail "$what: the pages kept are not the start of the list"
+        grep -qx "LISTADO INCOMPLETO: ERROR EN LA PAGINA $((kept + 1)); SE CONSERVAN LAS PAGINAS ANTERIORES" \
+          <(tr -d '\r' <out/tamuerro.txt) || fail "$what: no page line for page $((kept + 1))"
+      fi
+      outcome="error file, pages kept"
+      [[ -e $LIST ]] || outcome="error file, no page yet"
+    fi
+  fi
+  OUTCOMES["SIG$sig: $outcome"]=$((${OUTCOMES["SIG$sig: $outcome"]:-0} + 1))
+  echo "signal $i: $what: $outcome ($kept of $VOUCHERS vouchers)"
+  # The next run is whole and leaves nothing behind.
+  run_vezorad "$L2"
+  assert_absent out/tamuerro.txt
+  cmp -s reference-list.csv "$LIST" || fail "the run after $what is not the whole list"
+  assert_eq "" "$(list_temporaries)" "temporaries after the run that followed $what"
+done
+echo "signals: $SIGNALS during a list of $PAGES pages (a whole run took $LIST_MS ms)"
+for outcome in "${!OUTCOMES[@]}"; do echo "  $outcome: ${OUTCOMES[$outcome]}"; done | sort
+echo "  follow-up runs: $SIGNALS, failures so far: $E2E_FAILURES"

@@ -41,10 +41,13 @@ assert_eq $'FALTA CONFIGURAR LA CUIT REPRESENTADA\r\n12345.' "$(box_field 1 text
 assert_file_bytes tamuerro.txt '%s\r\n' "FALTA CONFIGURAR LA CUIT REPRESENTADA"
 
 # ---- Something beside that cannot be read (here a folder): still that
-# installation's own; the defaults apply and the shared file is not read.
+# installation's own, so the shared file is not read; the run stops, saying
+# which file it could not read and why, instead of going on with defaults.
 rm -f "$beside"
 mkdir "$beside"
 traced_t_run
 assert_eq "$beside" "$(cat names)" "settings files named with a folder beside"
-assert_eq $'FALTA CONFIGURAR LA CUIT REPRESENTADA\r\n.' "$(box_field 1 text; printf .)" \
+assert_eq stop "$(box_field 1 kind)" "box kind with an unreadable file beside"
+assert_eq "NO SE PUEDE LEER $beside - Is a directory." "$(box_field 1 text; printf .)" \
   "box text with an unreadable file beside"
+assert_file_bytes tamuerro.txt '%s\r\n' "NO SE PUEDE LEER $beside - Is a directory"

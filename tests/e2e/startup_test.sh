@@ -136,14 +136,15 @@ PROGRAM=$WORK/bin2/vezorad run_in "$WORK/other" "$WORK/logs/other.jsonl" ,,,
 assert_eq 0 "$RC" "exit status of the copy at another path"
 assert_bytes "$WORK/other/tamuerro.txt" 'FALTA ARCHIVO CERTIFICADO\r\n'
 
-# The first copy is answered No: it ends without touching its files.
+# The first copy is answered No: it ends there, in place of the previous
+# run's files its own line (the second copy touched none of them).
 printf 'N\n' >&3
 exec 3>&-
 wait "$FIRST_PID"
 assert_eq 0 "$?" "exit status of the first copy"
 FIRST_PID=
-assert_bytes "$WORK/first/tamucae.csv" 'old\r\n'
-assert_bytes "$WORK/first/tamuerro.txt" 'old error\r\n'
+[[ -e $WORK/first/tamucae.csv ]] && fail "the first copy left the previous run's tamucae.csv"
+assert_bytes "$WORK/first/tamuerro.txt" 'EJECUCION CANCELADA EN LA CONFIRMACION DE DEBUG\r\n'
 assert_eq 3 "$(wc -l <"$WORK/logs/first.jsonl")" "boxes of the first copy"
 assert_eq '{"kind":"plain","title":"","text":"MODO DEBUG","answer":null}' \
   "$(sed -n 2p "$WORK/logs/first.jsonl")" "debug box of the first copy"

@@ -36,7 +36,8 @@ check_stderr_is_the_box_records() {  # WHAT
 }
 
 # ---- A question, with standard input open and silent: the debug
-# confirmation is answered No at once and the run ends before any file.
+# confirmation is answered No at once and the run ends with its line, the
+# previous run's result gone.
 mkfifo "$WORK/never"
 exec 3<>"$WORK/never"  # a writer that never writes: reading would wait
 printf 'old\r\n' >tamucae.csv
@@ -57,8 +58,9 @@ printf '[question] DEBUG... ¿CONTINUA?\nMODO                : \nCERTIFICADO    
 [[ $(tail -c "$(wc -c <"$WORK/question.record")" "$WORK/stderr") == "$(cat "$WORK/question.record")" ]] ||
   fail "the question's record on standard error: $(tail -c 300 "$WORK/stderr" | od -c | head)"
 grep -qF '[S/N]' "$WORK/stderr" && fail "a question prompted"
-assert_file_bytes tamucae.csv 'old\r\n'
-rm -f tamucae.csv "$VEZORAD_BOX_LOG"
+assert_absent tamucae.csv
+assert_file_bytes tamuerro.txt 'EJECUCION CANCELADA EN LA CONFIRMACION DE DEBUG\r\n'
+rm -f tamuerro.txt "$VEZORAD_BOX_LOG"
 
 # ---- MG: the form is cancelled although standard input holds a CUIT and a
 # date; nothing is asked of the service.

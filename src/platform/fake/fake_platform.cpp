@@ -53,6 +53,11 @@ bool FakeFileSystem::Append(const std::string& path, std::string_view bytes) {
 }
 
 std::optional<std::string> FakeFileSystem::Read(const std::string& path) {
+  auto refused = unreadable.find(path);
+  if (refused != unreadable.end()) {
+    last_failure = refused->second;
+    return std::nullopt;
+  }
   auto it = files.find(path);
   if (it == files.end()) return std::nullopt;
   return it->second;
@@ -69,6 +74,22 @@ bool FakeFileSystem::Write(const std::string& path, std::string_view bytes, bool
 bool FakeFileSystem::ReplaceAtomically(const std::string& path, std::string_view bytes,
                                        bool only_owner) {
   return Write(path, bytes, only_owner);
+}
+
+bool FakeFileSystem::Rename(const std::string& from, const std::string& to) {
+  auto it = files.find(from);
+  if (it == files.end()) {
+    last_failure = "No such file or directory";
+    return false;
+  }
+  if (RefuseWrite(to)) return false;
+  files[to] = std::move(it->second);
+  files.erase(from);
+  modified[to] = ++write_clock;
+  modified.erase(from);
+  if (owner_only.count(from)) owner_only[to] = owner_only[from];
+  owner_only.erase(from);
+  return true;
 }
 
 std::optional<std::int64_t> FakeFileSystem::ModifiedTime(const std::string& path) {

@@ -54,6 +54,9 @@ class FakeFileSystem : public FileSystem {
   bool Write(const std::string& path, std::string_view bytes, bool owner_only) override;
   bool ReplaceAtomically(const std::string& path, std::string_view bytes, bool owner_only) override;
   std::optional<std::int64_t> ModifiedTime(const std::string& path) override;
+  // Moves the content (and its stamps) to `to`; fails with failure_reason
+  // when `from` is missing or `to` is unwritable.
+  bool Rename(const std::string& from, const std::string& to) override;
   // The files whose path is the folder text followed by a name without a
   // separator ("" is the working folder; "out" and "out/" are the same).
   std::vector<std::string> ListFolder(const std::string& folder) override;
@@ -65,6 +68,8 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, int> remove_errors;   // path -> error number Remove returns
   std::map<std::string, bool> undeletable;    // path -> Remove reports 0 but keeps it
   std::map<std::string, bool> unwritable;     // path -> Append/Write/Replace fail
+  // path -> Read fails (nothing, with this reason as LastFailure)
+  std::map<std::string, std::string> unreadable;
   // path -> how many more Append/Write/Replace calls succeed; once none is
   // left, the path becomes unwritable (a disk that fills up mid-run).
   std::map<std::string, int> writes_left;
@@ -97,6 +102,11 @@ class FakeSystem : public System {
   bool AcquireInstanceLock(const std::string& name, long wait_seconds) override;
   bool OtherCopyMayRun() override { return other_copy_running; }
   OsVersion Version() override { return version; }
+  int InterruptSignal() override {
+    return interrupt_after_checks >= 0 && checks_before_interrupt++ >= interrupt_after_checks
+               ? interrupt_signal
+               : 0;
+  }
   std::string GetEnv(const std::string& name) override;
   LocalTime Now() override { return now; }
   std::string HostName() override { return "testhost"; }
@@ -117,6 +127,11 @@ class FakeSystem : public System {
   bool other_copy_running = false;   // what OtherCopyMayRun reports
   OsVersion version{6, 1, 7601, 2, "Service Pack 1"};
   std::map<std::string, std::string> env;
+  // InterruptSignal answers 0 for the first `interrupt_after_checks` calls
+  // and `interrupt_signal` from then on; -1: never.
+  int interrupt_after_checks = -1;
+  int interrupt_signal = 15;
+  int checks_before_interrupt = 0;
   LocalTime now{2026, 12, 13, 12, 0, 0, 0, -3 * 3600};
 
   // Processes: each run is recorded; `process_handler` (when set) decides the

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/interrupts.h"
 #include "util/body_charset.h"
 #include "util/codepage.h"
 #include "util/utf8_stream.h"
@@ -35,6 +36,13 @@ struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+// Called by libcurl at least once a second while an exchange is under way:
+// a run asked to stop abandons its exchange at once instead of waiting for
+// the answer or the time-out.
+int AbandonWhenInterrupted(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return InterruptSignal() != 0 ? 1 : 0;
+}
 
 // Largest announced length the body buffer is sized for in advance; a longer
 // (or false) announcement only means the buffer grows as data arrives.
@@ -137,6 +145,7 @@ class CurlHttpClient : public HttpClient {
  private:
   HttpResponse Exchange(bool get, const std::string& url, const std::vector<HttpHeader>& headers,
                         const std::string& body) {
+    if (const int signal = InterruptSignal()) throw Interrupted(signal);
     const std::string wire_url = Cp1252ToUtf8(url);
     const std::string wire_body = Cp1252ToUtf8(body);
     HeaderList list;
@@ -155,6 +164,9 @@ class CurlHttpClient : public HttpClient {
       if (retry) {
         attempt = Run(retry.get(), get, wire_url, list.get(), wire_body, kLegacyDhCiphers);
       }
+    }
+    if (attempt.code == CURLE_ABORTED_BY_CALLBACK && InterruptSignal() != 0) {
+      throw Interrupted(InterruptSignal());
     }
     if (attempt.code != CURLE_OK) {
       std::string text = curl_easy_strerror(attempt.code);
@@ -201,6 +213,8 @@ class CurlHttpClient : public HttpClient {
     if (!ciphers.empty()) curl_easy_setopt(curl, CURLOPT_SSL_CIPHER_LIST, ciphers.c_str());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, config_.connect_timeout);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, config_.timeout);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbandonWhenInterrupted);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CollectBody);
     BodyTarget target{curl, &attempt.body};
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);

@@ -2,7 +2,7 @@
 find_package(CURL REQUIRED)
 add_library(vezorad_platform_http STATIC posix/curl_http_client.cpp)
 target_include_directories(vezorad_platform_http PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(vezorad_platform_http PUBLIC vezorad_util PRIVATE CURL::libcurl)
+target_link_libraries(vezorad_platform_http PUBLIC vezorad_util vezorad_platform_interrupts PRIVATE CURL::libcurl)
 
 if(VEZORAD_TESTS)
   # Real exchanges with servers started inside the test on the loopback

@@ -95,14 +95,17 @@ bool PosixFileSystem::Append(const std::string& path, std::string_view bytes) {
 
 std::optional<std::string> PosixFileSystem::Read(const std::string& path) {
   const int fd = ::open(SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    Failed();
+    return std::nullopt;
+  }
   std::string content;
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
+      Failed(fd);
       return std::nullopt;
     }
     if (n == 0) break;
@@ -150,6 +153,13 @@ bool PosixFileSystem::ReplaceAtomically(const std::string& path, std::string_vie
     errno = error;
     return Failed();
   }
+  SyncFolder(FolderOf(target));
+  return true;
+}
+
+bool PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  const std::string target = SystemPath(to);
+  if (::rename(SystemPath(from).c_str(), target.c_str()) != 0) return Failed();
   SyncFolder(FolderOf(target));
   return true;
 }

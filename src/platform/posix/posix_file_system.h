@@ -32,6 +32,8 @@ class PosixFileSystem final : public FileSystem {
   // failure the target is left as it was and the temporary file is removed.
   bool ReplaceAtomically(const std::string& path, std::string_view bytes,
                          bool owner_only) override;
+  // rename(2), then the folder's entries flushed to disk.
+  bool Rename(const std::string& from, const std::string& to) override;
   // stat(2)'s modification time, following a symbolic link.
   std::optional<std::int64_t> ModifiedTime(const std::string& path) override;
   // readdir(3); names arrive in the program's code page.

@@ -6,6 +6,7 @@
 
 #include "platform/gtk/gtk_dialogs_loader.h"
 #include "platform/host.h"
+#include "platform/posix/interrupts.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_system.h"
 #include "util/codepage.h"
@@ -15,6 +16,8 @@ namespace {
 
 class PosixHost final : public Host {
  public:
+  // The run can be asked to stop from the moment it exists.
+  PosixHost() { WatchInterruptions(); }
   System& system() override { return system_; }
   FileSystem& files() override { return files_; }
   void SetHttpConfig(const HttpConfig& config) override { system_.SetHttpConfig(config); }

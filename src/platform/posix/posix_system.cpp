@@ -19,6 +19,7 @@
 #include <optional>
 #include <algorithm>
 
+#include "platform/posix/interrupts.h"
 #include "platform/posix/process_runner.h"
 #include "util/codepage.h"
 
@@ -290,6 +291,8 @@ std::unique_ptr<HttpClient> PosixSystem::CreateHttpClient() { return http_pool_-
 
 void PosixSystem::WriteConsole(std::string_view text) { WriteOut(Cp1252ToUtf8(text)); }
 
+int PosixSystem::InterruptSignal() { return ::vezorad::platform::InterruptSignal(); }
+
 void PosixSystem::WriteStandardError(std::string_view text) {
   WriteTo(STDERR_FILENO, Cp1252ToUtf8(text));
 }
@@ -309,7 +312,9 @@ void PosixSystem::WaitForKey() {
   raw.c_cc[VTIME] = 0;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   char key = 0;
-  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  // A run asked to stop waits for no key.
+  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR &&
+         ::vezorad::platform::InterruptSignal() == 0) {
   }
   ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }

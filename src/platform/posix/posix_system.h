@@ -51,6 +51,8 @@ class PosixSystem final : public System {
   // uname(2): release "6.1.0-18-amd64" gives 6, 1, 0; platform 0; the
   // service-pack text is the kernel's version string.
   OsVersion Version() override;
+  // The signal noted by the handlers of WatchInterruptions (interrupts.h).
+  int InterruptSignal() override;
   std::string GetEnv(const std::string& name) override;
   LocalTime Now() override;
   std::string HostName() override;

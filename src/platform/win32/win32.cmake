@@ -5,6 +5,7 @@ set(VEZORAD_WIN32_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 add_library(vezorad_platform_win32 STATIC
   ${VEZORAD_WIN32_DIR}/error_numbers.cpp
+  ${VEZORAD_WIN32_DIR}/interrupts.cpp
   ${VEZORAD_WIN32_DIR}/process_runner.cpp
   ${VEZORAD_WIN32_DIR}/wide_text.cpp
   ${VEZORAD_WIN32_DIR}/win32_dialogs.cpp

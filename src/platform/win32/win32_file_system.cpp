@@ -158,12 +158,16 @@ bool Win32FileSystem::Append(const std::string& path, std::string_view bytes) {
 std::optional<std::string> Win32FileSystem::Read(const std::string& path) {
   Handle file(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return std::nullopt;
+  if (!file.valid()) {
+    Failed();
+    return std::nullopt;
+  }
   std::string content;
   std::vector<char> buffer(65536);
   for (;;) {
     DWORD n = 0;
     if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
+      Failed();
       return std::nullopt;
     }
     if (n == 0) break;
@@ -267,6 +271,14 @@ std::vector<std::string> Win32FileSystem::ListFolder(const std::string& folder) 
 std::string Win32FileSystem::LastFailure() {
   if (last_error_ == 0) return std::string();
   return SystemErrorText(last_error_);
+}
+
+bool Win32FileSystem::Rename(const std::string& from, const std::string& to) {
+  if (!::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return Failed();
+  }
+  return true;
 }
 
 bool Win32FileSystem::Failed() {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/win32/interrupts.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_dialogs.h"
 #include "platform/win32/win32_file_system.h"
@@ -57,6 +58,8 @@ void UseConsoleFor(DWORD which, const wchar_t* device, const char* crt_device,
 class Win32Host final : public Host {
  public:
   Win32Host() {
+    // The run can be asked to stop from the moment it exists.
+    WatchInterruptions();
     if (!HasHandle(STD_ERROR_HANDLE) && ::AttachConsole(ATTACH_PARENT_PROCESS)) {
       UseConsoleFor(STD_INPUT_HANDLE, L"CONIN$", "CONIN$", "r", stdin);
       UseConsoleFor(STD_OUTPUT_HANDLE, L"CONOUT$", "CONOUT$", "w", stdout);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/win32/interrupts.h"
 #include "platform/win32/process_runner.h"
 #include "platform/win32/wide_text.h"
 #include "util/codepage.h"
@@ -152,6 +153,8 @@ OsVersion Win32System::Version() {
   v.service_pack = WideToCp1252(info.szCSDVersion);
   return v;
 }
+
+int Win32System::InterruptSignal() { return ::vezorad::platform::InterruptSignal(); }
 
 std::string Win32System::GetEnv(const std::string& name) {
   const std::wstring wide = Cp1252ToWide(name);

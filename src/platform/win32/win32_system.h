@@ -46,6 +46,8 @@ class Win32System final : public System {
   // manifest declares: Windows 10 and 11 give 10, 0, build; platform 2; the
   // service-pack text ("Service Pack 1", or empty).
   OsVersion Version() override;
+  // The console control event noted by WatchInterruptions (interrupts.h).
+  int InterruptSignal() override;
   // GetEnvironmentVariableW.
   std::string GetEnv(const std::string& name) override;
   // The local time of the time-zone settings with the offset in force at

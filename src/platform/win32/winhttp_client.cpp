@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/win32/error_numbers.h"
+#include "platform/win32/interrupts.h"
 #include "platform/win32/wide_text.h"
 #include "util/body_charset.h"
 #include "util/codepage.h"
@@ -362,6 +363,7 @@ class WinHttpClient : public HttpClient {
   // server has been checked.
   HttpResponse Send(const wchar_t* verb, const std::string& url,
                     const std::vector<HttpHeader>& headers, const std::string& body) {
+    if (const int signal = InterruptSignal()) throw Interrupted(signal);
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(std::max(config_.timeout, 1L));
     Exchange exchange;
     Store ca_store;
@@ -524,7 +526,10 @@ class WinHttpClient : public HttpClient {
 
   // Each blocking step waits at most what is left of the exchange's time, and
   // connecting at most CONNECT_TIMEOUT too; nothing left is a time-out.
+  // A run asked to stop abandons the exchange here, between its steps (a
+  // step waiting for the server is not cut short).
   void SetTimeouts(HINTERNET request, Clock::time_point deadline) const {
+    if (const int signal = InterruptSignal()) throw Interrupted(signal);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) Fail(ERROR_WINHTTP_TIMEOUT);
     const int wait = static_cast<int>(std::min<long long>(left, 0x7fffffff));
