@@ -284,6 +284,12 @@ void RunWrite(RunContext& run, const QueryCommon& common, const WriteOperation& 
       ShowVerdict(run, "X", "0", std::string(kUnknownOutcome));
     }
     throw;
+  } catch (const platform::Interrupted&) {
+    // A run asked to stop abandons its exchange wherever it stands, which may
+    // be after the service took the request: the outcome is not known. The
+    // interruption's own line follows from the start-up.
+    WriteResultLine(run, ResultLine(operation.code, write.id, WriteAnswer{}, "X"));
+    throw;
   }
   // Nothing was sent (no ticket, no request copy, no HTTP client): each
   // failure has been reported where it happened.
