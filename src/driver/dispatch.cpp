@@ -48,12 +48,16 @@ std::vector<std::string_view> ResultFilesOf(std::string_view position8) {
         "tamugfc_tabla_tiposderetenciones.csv", "tamugfc_tabla_motivosderechazo.csv"}},
       {"L1", {"tamugfc_listadoctasctes.csv"}},
       {"L2", {"tamugfc_listadocbtes.csv"}},
-      {"CC", {"tamugfc_listadocuenta.csv"}},
+      {"CC", {"tamugfc_listadocuenta.csv", "tamugfc_cuentadetalle.csv"}},
       {"M", {"tamugfc_consultarmonto.csv"}},
       {"MG", {"tamugfc_consultarmonto.csv"}},
       {"I", {}},
       {"CO", {"tamugfc_tabla_cuentascomitente.csv"}},
       {"CF", {"tamugfc_listadoinformados.csv"}},
+      {"HC", {"tamugfc_historialctacte.csv"}},
+      {"HF", {"tamugfc_historialcomprobante.csv"}},
+      {"RM", {"tamugfc_remitos.csv"}},
+      {"ST", {"tamugfc_estado.csv"}},
   };
   const std::string code = UPPER(ALLTRIM(position8));
   for (const Files& files : kFiles) {
