@@ -16,6 +16,9 @@
 //               and half its body, then the connection is closed
 //   truncate    a complete HTTP answer whose body is the first half of the
 //               normal answer (well-formed HTTP, cut XML)
+//   endless     the normal answer's status and type, then a chunked body that
+//               never ends (the start of the normal answer, then 64 KiB parts
+//               of filler for as long as the client reads)
 //   file=PATH   the bytes of PATH (read at answer time) as the body;
 //               status=NNN and content-type=TYPE (or content-type=none for no
 //               header) adjust it; defaults 200 and text/xml;charset=utf-8
@@ -37,7 +40,7 @@
 namespace afipsim {
 
 enum class Service { wsaa, wsfecred };
-enum class FaultKind { none, empty, html, soap500, masked, slow, close, truncate, file };
+enum class FaultKind { none, empty, html, soap500, masked, slow, close, truncate, file, endless };
 enum class Target { any, wsaa, wsfecred };
 
 struct FaultAction {

@@ -19,6 +19,7 @@ TEST(FaultPlan, ParsesModes) {
                         {"500", FaultKind::soap500, "fault=500"},      {"masked", FaultKind::masked, "fault=masked"},
                         {"slow:5", FaultKind::slow, "fault=slow:5"},   {"close", FaultKind::close, "fault=close"},
                         {"truncate", FaultKind::truncate, "fault=truncate"}, {"none", FaultKind::none, "normal"},
+                        {"endless", FaultKind::endless, "fault=endless"},
                         {"file=/a/b.xml", FaultKind::file, "file=/a/b.xml"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
