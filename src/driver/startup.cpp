@@ -85,6 +85,7 @@ class PostRecordingSystem final : public platform::SystemWrapper {
       url_in_flight_.clear();
       return response;
     }
+    void LimitAnswer(std::uint64_t max_bytes) override { inner_->LimitAnswer(max_bytes); }
 
    private:
     std::unique_ptr<platform::HttpClient> inner_;
@@ -106,12 +107,15 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
   // caller that reads standard error, whatever the user interface, sees why
   // the run did nothing: the line goes there before a desktop box that may
   // wait for a click.
-  if (!os.system.AcquireInstanceLock(LockName(os.system.ProgramPath()),
-                                     settings.install.LOCK_WAIT)) {
+  auto refuse_as_second_copy = [&] {
     if (!options.boxes_on_standard_error) {
       os.system.WriteStandardError(std::string(kAlreadyRunning) + "\n");
     }
     StopBox(run, "", kAlreadyRunning);
+  };
+  if (!os.system.AcquireInstanceLock(LockName(os.system.ProgramPath()),
+                                     settings.install.LOCK_WAIT)) {
+    refuse_as_second_copy();
     return;
   }
   // 2 to 4. Debug flag, date form (fixed in the value conversions), title.
@@ -191,6 +195,14 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
   settings.CFILEXMLREQUESTFIRMADO = settings.CPATHOUT + "xmlrequestfirmado.xml";
   settings.CFILEXMLRESPONSE = settings.CPATHOUT + "xmlresponse.xml";
 
+  // One run per output folder, whatever the program path it was started
+  // from: a copy of the program under another path (a second installation,
+  // a link) on the same folder is refused like a second copy, after the
+  // same wait, before it touches a file there.
+  if (!os.system.AcquireFolderLock(settings.CPATHOUT, settings.install.LOCK_WAIT)) {
+    refuse_as_second_copy();
+    return;
+  }
   // 20. Clean-up, stopping at the first deletion that fails.
   const std::string* previous_files[] = {
       &settings.CFILESALIDA,      &settings.CFILEERROR,      &settings.CFILEXMLENVIADO,

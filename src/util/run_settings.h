@@ -50,6 +50,9 @@ struct InstallationSettings {
   // Seconds a start waits for the running copy of the same program file to
   // end before it gives up as "Program Already Running"; 0: it does not wait.
   long LOCK_WAIT = 0;
+  // Largest WSFECRED answer taken, in MiB: a body that grows past it is
+  // abandoned at once as an unexpected failure.
+  long MAX_ANSWER_MB = 256;
 };
 
 struct RunSettings {
