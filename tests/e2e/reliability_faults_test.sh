@@ -300,9 +300,9 @@ faulty_run() {  # SILENT TX SIDE FAULT
   [[ -s out/tamuerro.txt ]] || fail "no error line ($what)"
   # No result, stale or partial; the cached ticket untouched; nothing else.
   if [[ $side == wsaa ]]; then
-    assert_eq "tamuerro.txt " "$(folder_files out)" "output folder ($what)"
+    assert_eq "tamuerro.txt vezorad.lock " "$(folder_files out)" "output folder ($what)"
   else
-    assert_eq "tamuerro.txt ${TICKET#out/} " "$(folder_files out)" "output folder ($what)"
+    assert_eq "tamuerro.txt ${TICKET#out/} vezorad.lock " "$(folder_files out)" "output folder ($what)"
     cmp -s ticket.before "$TICKET" || fail "the cached ticket changed ($what)"
   fi
   check_no_leftovers "$what"
