@@ -29,12 +29,12 @@ SECOND_BIN=$WORK/second/vezorad
 wsfecred_requests() { jq -c 'select(.service == "wsfecred")' "$WORK/sim.jsonl" | wc -l | tr -d ' '; }
 
 # overlapping_runs WAIT: the first copy starts, its first page answered
-# after 4 s; once that request has reached the simulator, the second copy
+# after 8 s; once that request has reached the simulator, the second copy
 # starts with LOCK_WAIT=WAIT. Leaves a.err, b.err.
 overlapping_runs() {
   local before a
   before=$(wsfecred_requests)
-  sim_control "fault=slow:4"
+  sim_control "fault=slow:8"
   (cd "$WORK" && timeout 120 "$VEZORAD_BIN" "$params" </dev/null >a.out 2>a.err) &
   a=$!
   local i
