@@ -4,6 +4,7 @@
 #include <string>
 
 #include "auth/ticket_document.h"
+#include "soap/exchange.h"
 #include "util/call_chain.h"
 
 namespace vezorad {
@@ -50,7 +51,7 @@ bool DropRejectedTicket(RunContext& run, std::string_view answer) {
       ElementText(answer.substr(0, kFaultWindow), "faultstring");
   if (!fault || !IsRejectedTicketFault(*fault)) return false;
   platform::FileSystem& files = run.os.files;
-  const std::optional<std::string> ticket = files.Read(path);
+  const std::optional<std::string> ticket = files.ReadAtMost(path, kTicketFileLimit);
   if (!ticket) return false;
   // The copy keeps the refused ticket for whoever looks into the refusal; the
   // ticket goes even when no copy can be written, so it is never sent again.

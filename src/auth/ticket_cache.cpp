@@ -7,6 +7,7 @@
 #include "auth/ticket_document.h"
 #include "auth/ticket_request.h"
 #include "soap/digest.h"
+#include "soap/exchange.h"
 #include "util/call_chain.h"
 #include "util/values.h"
 
@@ -20,7 +21,8 @@ constexpr const char* kNoTicket = "PROBLEMAS AL OBTENER TICKET DE ACCESO...";
 // Fills `ticket` from the cached ticket when the file holds a whole ticket
 // that has not expired yet (instants compared, zones included).
 bool UseCachedTicket(RunContext& run, const std::string& ticket_path, AccessTicket& ticket) {
-  std::string text = run.os.files.Read(ticket_path).value_or(std::string());
+  // A file past the bound of a ticket is not one: it is never read whole.
+  std::string text = run.os.files.ReadAtMost(ticket_path, kTicketFileLimit).value_or(std::string());
   if (!text.empty() && text.back() == '\x1A') text.pop_back();
   if (HasExpired(RawExpirationTime(text), run.os.system.Now())) return false;
   const ResponseDigest digest = LEERXML(run, text, "TA");
@@ -75,7 +77,7 @@ bool LEERULTIMOTKT(RunContext& run, const std::string& ticket_path, const std::s
       text = std::move(*answer);
       answer.reset();
     } else {
-      text = files.Read(ticket_path).value_or(std::string());
+      text = files.ReadAtMost(ticket_path, kTicketFileLimit).value_or(std::string());
       if (!text.empty() && text.back() == '\x1A') text.pop_back();
     }
 

@@ -218,6 +218,32 @@ TEST_F(TicketCacheTest, MissingExpirationTimeEndsWithAPlainBox) {
   EXPECT_EQ(fake.dialogs.boxes[0].text, "PROBLEMAS AL OBTENER TICKET DE ACCESO...");
 }
 
+// A file past the bound of a ticket (a valid ticket padded to it, as a
+// hostile answer stored by an older run could be) is never used: it is taken
+// for a broken one, asked about with nothing of it shown, and on Yes
+// replaced by a requested ticket. At the bound it is still read and used.
+TEST_F(TicketCacheTest, AFilePastTheTicketBoundIsNeverUsed) {
+  const std::string valid = TicketText("2026-12-14T00:00:00.000-03:00");
+  StoreTicket(valid + std::string(kTicketFileLimit - valid.size() - 1, ' '));
+  ASSERT_EQ(fake.files.Content(kPath).size(), kTicketFileLimit);
+  ASSERT_TRUE(Read());
+  EXPECT_TRUE(fake.system.posts.empty());
+
+  StoreTicket(valid + std::string(kTicketFileLimit - valid.size(), ' '));
+  EXPECT_FALSE(Read());
+  ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(fake.dialogs.boxes[0].text, std::string("TICKET DE ACCESO INCORRECTO\r\n") + kRetry);
+  EXPECT_TRUE(fake.system.posts.empty());
+
+  fake.dialogs.boxes.clear();
+  fake.dialogs.question_answers = {true};
+  AnswerWith("2026-12-15T00:00:00.000-03:00");
+  ASSERT_TRUE(Read());
+  EXPECT_EQ(fake.system.posts.size(), 1u);
+  EXPECT_LT(fake.files.Content(kPath).size(), 10000u);
+  EXPECT_EQ(ticket.CTOKEN, kToken);
+}
+
 TEST_F(TicketCacheTest, FaultAnsweredNoEndsAndYesDeletesAndRequestsAgain) {
   const std::string fault =
       WsaaFault("El CEE ya posee un TA valido para el acceso al WSN solicitado") +

@@ -1,6 +1,9 @@
 #include "driver/failure_report.h"
 
 #include <cstdio>
+#include <string>
+
+#include "util/unwritable.h"
 
 namespace vezorad {
 namespace {
@@ -99,7 +102,12 @@ void ReportUnexpectedFailure(platform::Services& os, std::string_view failure_te
   entry += "<b>Call chain:</b><br>\r\n";
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) entry += HtmlEscape(*it) + "<br>\r\n";
   entry += "</p>\r\n";
-  os.files.Append(kErrorLogFile, entry);
+  // A log that cannot be written (a link planted at its name is refused, a
+  // full disk) is said where a caller can read it.
+  if (!os.files.Append(kErrorLogFile, entry)) {
+    os.system.WriteStandardError(std::string(kUnwritable) + kErrorLogFile + " - " +
+                                 os.files.LastFailure() + "\n");
+  }
   os.dialogs.ShowBox(platform::BoxKind::kStop, "Program Error", failure_text);
 }
 

@@ -23,7 +23,8 @@ std::string UnexpectedFailureText(std::string_view subsystem, long code,
 // Appends the log entry (program, date, time, computer, user, the failure
 // text and the call chain, innermost routine first, everything
 // HTML-escaped), writing the page head first when the log is new, then shows
-// the stop box. `chain` is outermost first.
+// the stop box. When the log cannot be written, the line "NO SE PUDO GRABAR
+// ErrorLog.htm - " and the system's reason goes to standard error. `chain` is outermost first.
 void ReportUnexpectedFailure(platform::Services& os, std::string_view failure_text,
                              const std::vector<std::string>& chain);
 

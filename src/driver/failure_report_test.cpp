@@ -106,5 +106,23 @@ TEST(ReportUnexpectedFailure, AppendsAnEscapedEntryAndShowsTheStopBox) {
   EXPECT_EQ(os.dialogs.boxes[0].text, text);
 }
 
+// A log that refuses the entry (a link at its name, a full disk) still shows
+// the stop box, and says why on standard error; one that takes it says nothing.
+TEST(ReportUnexpectedFailure, ALogThatCannotBeWrittenIsSaidOnStandardError) {
+  platform::FakePlatform os;
+  os.files.unwritable["ErrorLog.htm"] = true;
+  os.files.failure_reason = "Too many levels of symbolic links";
+  ReportUnexpectedFailure(os.services, "failure", {});
+  EXPECT_EQ(os.files.Content("ErrorLog.htm"), "<absent>");
+  EXPECT_EQ(os.system.standard_error,
+            "NO SE PUDO GRABAR ErrorLog.htm - Too many levels of symbolic links\n");
+  ASSERT_EQ(os.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(os.dialogs.boxes[0].title, "Program Error");
+
+  platform::FakePlatform fine;
+  ReportUnexpectedFailure(fine.services, "failure", {});
+  EXPECT_EQ(fine.system.standard_error, "");
+}
+
 }  // namespace
 }  // namespace vezorad

@@ -37,7 +37,7 @@ std::optional<long> WholeNumber(std::string_view t) {
   return value;
 }
 
-// A positive whole number of seconds, or nothing.
+// A positive whole number (seconds, MiB), or nothing.
 std::optional<long> Seconds(std::string_view t) {
   const std::optional<long> value = WholeNumber(t);
   if (!value || *value <= 0) return std::nullopt;
@@ -59,13 +59,14 @@ void Assign(InstallationSettings& s, const std::string& key, const std::string& 
   else if (key == "WSFECRED_CONTRACT" && !value.empty()) s.WSFECRED_CONTRACT = value;
   else if (key == "OPENSSL" && !value.empty()) s.OPENSSL = value;
   else if (key == "LOCK_WAIT") s.LOCK_WAIT = WholeNumber(value).value_or(s.LOCK_WAIT);
+  else if (key == "MAX_ANSWER_MB") s.MAX_ANSWER_MB = Seconds(value).value_or(s.MAX_ANSWER_MB);
 }
 
 constexpr const char* kKeys[] = {"CUIT",        "WSAA_HOST_PROD",  "WSAA_HOST_TEST",
                                  "WSFECRED_HOST_PROD", "WSFECRED_HOST_TEST", "CA_FILE",
                                  "CONNECT_TIMEOUT",    "TIMEOUT",         "UI",
                                  "BOX_LOG",            "TLS_CIPHERS",     "WSFECRED_CONTRACT",
-                                 "LOCK_WAIT",          "OPENSSL"};
+                                 "LOCK_WAIT",          "OPENSSL",         "MAX_ANSWER_MB"};
 
 }  // namespace
 

@@ -11,8 +11,8 @@
 // be read, which is noted in InstallationSettings::unreadable_file for the
 // start-up to stop the run with. An empty environment
 // variable counts as unset, and so does an empty WSFECRED_CONTRACT in the
-// file (the contract stays "v1"). A timeout that is not a positive whole
-// number keeps its default. LOCK_WAIT takes a whole number of seconds, 0
+// file (the contract stays "v1"). A timeout or MAX_ANSWER_MB that is not a
+// positive whole number keeps its default. LOCK_WAIT takes a whole number of seconds, 0
 // included; any other value keeps its default 0, so it is never negative.
 #pragma once
 

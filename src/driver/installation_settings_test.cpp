@@ -37,6 +37,7 @@ TEST(InstallationSettings, DefaultsWithoutFileOrEnvironment) {
   EXPECT_EQ(s.TLS_CIPHERS, "");
   EXPECT_EQ(s.WSFECRED_CONTRACT, "v1");
   EXPECT_EQ(s.OPENSSL, "openssl");
+  EXPECT_EQ(s.MAX_ANSWER_MB, 256);
 }
 
 // The sample shipped with the program (config/vezorad.ini) names every key,
@@ -61,7 +62,7 @@ TEST(InstallationSettings, TheSampleFileStatesEveryKeyWithItsDefault) {
                                          "WSFECRED_HOST_PROD", "WSFECRED_HOST_TEST", "CA_FILE",
                                          "CONNECT_TIMEOUT", "TIMEOUT", "UI", "BOX_LOG",
                                          "TLS_CIPHERS", "WSFECRED_CONTRACT", "LOCK_WAIT",
-                                         "OPENSSL"}));
+                                         "OPENSSL", "MAX_ANSWER_MB"}));
   const InstallationSettings sample = Parse(uncommented);
   const InstallationSettings defaults = Parse("");
   EXPECT_EQ(sample.CUIT, defaults.CUIT);
@@ -78,6 +79,33 @@ TEST(InstallationSettings, TheSampleFileStatesEveryKeyWithItsDefault) {
   EXPECT_EQ(sample.WSFECRED_CONTRACT, defaults.WSFECRED_CONTRACT);
   EXPECT_EQ(sample.LOCK_WAIT, defaults.LOCK_WAIT);
   EXPECT_EQ(sample.OPENSSL, defaults.OPENSSL);
+  EXPECT_EQ(sample.MAX_ANSWER_MB, defaults.MAX_ANSWER_MB);
+}
+
+TEST(InstallationSettings, TheAnswerBoundIsAPositiveWholeNumberOfMegabytes) {
+  struct Case {
+    std::string ini;
+    Env env;
+    long megabytes;
+  } cases[] = {
+      {"", {}, 256},
+      {"MAX_ANSWER_MB=16\n", {}, 16},
+      {"max_answer_mb = 1024 \r\n", {}, 1024},
+      {"MAX_ANSWER_MB=999999999\n", {}, 999999999},
+      {"MAX_ANSWER_MB=16\n", {{"VEZORAD_MAX_ANSWER_MB", "32"}}, 32},
+      {"MAX_ANSWER_MB=16\n", {{"VEZORAD_MAX_ANSWER_MB", ""}}, 16},
+      // No bound at all is not a value: 0 and anything else keep the default.
+      {"MAX_ANSWER_MB=0\n", {}, 256},
+      {"MAX_ANSWER_MB=-1\n", {}, 256},
+      {"MAX_ANSWER_MB=1.5\n", {}, 256},
+      {"MAX_ANSWER_MB=16MB\n", {}, 256},
+      {"MAX_ANSWER_MB=9999999999\n", {}, 256},
+      {"", {{"VEZORAD_MAX_ANSWER_MB", "0"}}, 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini + (c.env.empty() ? "" : " env " + c.env.begin()->second));
+    EXPECT_EQ(Parse(c.ini, c.env).MAX_ANSWER_MB, c.megabytes);
+  }
 }
 
 TEST(InstallationSettings, ReadsEveryKeyFromTheFile) {

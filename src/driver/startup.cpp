@@ -135,6 +135,13 @@ void StopBeforeCleanUp(RunContext& run, const Positions& positions, bool empty_t
                        const std::string& line) {
   if (empty_text || AsksForHelp(positions[1]) || AsksForVersion(positions[1])) return;
   FillRunSettings(run, positions);
+  // The files belong to whichever run holds the output folder: a copy of the
+  // program under another path that holds it keeps them, and this run's
+  // reason goes to standard error alone.
+  if (!run.os.system.AcquireFolderLock(run.settings.CPATHOUT, run.settings.install.LOCK_WAIT)) {
+    run.os.system.WriteStandardError(line + "\n" + std::string(kAlreadyRunning) + "\n");
+    return;
+  }
   if (!DeletePreviousFiles(run)) return;
   StopBeforeTransaction(run, positions[8], line);
 }
@@ -172,6 +179,7 @@ class PostRecordingSystem final : public platform::SystemWrapper {
       url_in_flight_.clear();
       return response;
     }
+    void LimitAnswer(std::uint64_t max_bytes) override { inner_->LimitAnswer(max_bytes); }
 
    private:
     std::unique_ptr<platform::HttpClient> inner_;
@@ -193,12 +201,15 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
   // caller that reads standard error, whatever the user interface, sees why
   // the run did nothing: the line goes there before a desktop box that may
   // wait for a click.
-  if (!os.system.AcquireInstanceLock(LockName(os.system.ProgramPath()),
-                                     settings.install.LOCK_WAIT)) {
+  auto refuse_as_second_copy = [&] {
     if (!options.boxes_on_standard_error) {
       os.system.WriteStandardError(std::string(kAlreadyRunning) + "\n");
     }
     StopBox(run, "", kAlreadyRunning);
+  };
+  if (!os.system.AcquireInstanceLock(LockName(os.system.ProgramPath()),
+                                     settings.install.LOCK_WAIT)) {
+    refuse_as_second_copy();
     return;
   }
   // 2 to 4. Debug flag, date form (fixed in the value conversions), title.
@@ -269,6 +280,14 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
   settings.CSERVICIOWEB.clear();
   settings.CIDUNICO.clear();
 
+  // One run per output folder, whatever the program path it was started
+  // from: a copy of the program under another path (a second installation,
+  // a link) on the same folder is refused like a second copy, after the
+  // same wait, before it touches a file there.
+  if (!os.system.AcquireFolderLock(settings.CPATHOUT, settings.install.LOCK_WAIT)) {
+    refuse_as_second_copy();
+    return;
+  }
   // 20. Clean-up, stopping at the first deletion that fails.
   if (!DeletePreviousFiles(run)) return;
   // A folder that does not exist stops the run before anything is sent: no

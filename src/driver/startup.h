@@ -24,7 +24,9 @@ struct StartupOptions {
 // line where a step says so: a second copy (the stop box "Program Already
 // Running" once the instance lock is still held after the installation's
 // LOCK_WAIT seconds, preceded by that line on standard error unless the boxes
-// go there already), an unsupported system, a debug
+// go there already; the same, after the same wait, when the output folder's
+// lock is held by a copy started from another path, just before the
+// clean-up), an unsupported system, a debug
 // confirmation answered No, the help and version requests, a file of the
 // previous run that cannot be deleted, an input or output folder that does
 // not exist (stop box "NO EXISTE LA CARPETA " and the folder; the same line in

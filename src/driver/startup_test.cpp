@@ -141,6 +141,50 @@ TEST_F(StartupTest, ARefusedCopyLeavesItsLineOnStandardErrorOnce) {
   }
 }
 
+// The output folder's lock is taken once the folder is known, after the
+// instance lock and before any file is touched, with the same wait; a run
+// that cannot get it is refused exactly like a second copy. Help and version
+// requests take none.
+TEST_F(StartupTest, TheOutputFoldersLockIsTakenBeforeTheCleanUpWithTheSameWait) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> folders;
+  } cases[] = {
+      {"0,,,,,out,T", {"out/"}},
+      {"0,,,,in,,T", {""}},
+      {"0,,,,,C:,T", {"C:/"}},
+      {"/V", {}},
+      {"/H", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    os_ = std::make_unique<platform::FakePlatform>();
+    install_.LOCK_WAIT = 12;
+    Run({c.line});
+    EXPECT_EQ(os_->system.folder_locks_taken, c.folders);
+    EXPECT_EQ(os_->system.folder_lock_waits, std::vector<long>(c.folders.size(), 12));
+  }
+  for (const bool boxes_on_standard_error : {false, true}) {
+    SCOPED_TRACE(boxes_on_standard_error);
+    os_ = std::make_unique<platform::FakePlatform>();
+    os_->system.folder_lock_available = false;
+    options_.boxes_on_standard_error = boxes_on_standard_error;
+    PutPreviousRun();
+    os_->files.files["certif.pfx"] = "pfx";
+    const auto before = os_->files.files;
+    Run({"0,,,,,,,T"});
+    EXPECT_EQ(os_->system.locks_taken.size(), 1u);
+    ASSERT_EQ(os_->dialogs.boxes.size(), 1u);
+    EXPECT_EQ(os_->dialogs.boxes[0].kind, BoxKind::kStop);
+    EXPECT_EQ(os_->dialogs.boxes[0].title, "");
+    EXPECT_EQ(os_->dialogs.boxes[0].text, "Program Already Running");
+    EXPECT_EQ(os_->system.standard_error,
+              boxes_on_standard_error ? "" : "Program Already Running\n");
+    EXPECT_EQ(os_->files.files, before);
+    EXPECT_TRUE(calls_.empty());
+  }
+}
+
 TEST_F(StartupTest, TheLockNameComesFromTheProgramPath) {
   struct Case {
     std::string path;

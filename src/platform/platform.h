@@ -97,6 +97,20 @@ class Interrupted : public std::runtime_error {
   int signal_;
 };
 
+// An answer body that grew past the bound set with HttpClient::LimitAnswer:
+// the transfer was abandoned at once, before the rest arrived. `code` is the
+// client's own code for an aborted transfer.
+class AnswerTooLarge : public SendFailure {
+ public:
+  AnswerTooLarge(int code, std::uint64_t limit_bytes)
+      : SendFailure(code, "answer larger than " + std::to_string(limit_bytes) + " bytes"),
+        limit_bytes_(limit_bytes) {}
+  std::uint64_t limit_bytes() const { return limit_bytes_; }
+
+ private:
+  std::uint64_t limit_bytes_;
+};
+
 // Settings of the HTTP clients, the same on every system.
 struct HttpConfig {
   std::string ca_file;          // PEM bundle; empty: the system's store
@@ -122,6 +136,11 @@ class HttpClient {
   // POST. Returns the answer whatever its status; throws SendFailure when no
   // answer can be had.
   virtual HttpResponse Get(const std::string& url) = 0;
+  // Bounds the answer body of every later Post: when the body, counted as it
+  // arrives (before any conversion), grows past `max_bytes` bytes, or its
+  // announced length does, the transfer is abandoned at once and Post throws
+  // AnswerTooLarge. 0 (the start) sets no bound.
+  virtual void LimitAnswer(std::uint64_t max_bytes) = 0;
 };
 
 // ---------------------------------------------------------------- processes
@@ -197,6 +216,10 @@ class FileSystem {
   // The separator of this system's paths, appended to folder texts that end
   // in none: '/' on Linux, '\' on Windows.
   virtual char Separator() const = 0;
+  // Reads a whole file of at most `max_bytes` bytes; nothing when it cannot
+  // be read or holds more (a larger file is never read beyond the bound).
+  virtual std::optional<std::string> ReadAtMost(const std::string& path,
+                                                std::uint64_t max_bytes) = 0;
 };
 
 class System {
@@ -247,6 +270,16 @@ class System {
   // and output are terminals; otherwise returns at once.
   virtual void ClearConsole() = 0;
   virtual void WaitForKey() = 0;
+  // Takes the lock of an output folder (a folder text as the program holds
+  // it: empty for the working folder) for the life of the process: a lock
+  // file of the program's own in that folder, never followed through a link.
+  // When another process holds it, waits up to `wait_seconds` (0: not at
+  // all) for it to be released. False when it is still held at the end of
+  // the wait, or the lock file is not one this user can rely on (a link, not
+  // a plain file, another user's). True, with no lock taken, when the folder
+  // lets no file be created (missing, read-only, not writable): nothing can
+  // be written there then either.
+  virtual bool AcquireFolderLock(const std::string& folder, long wait_seconds) = 0;
 };
 
 // The services handed to every routine through the run context.

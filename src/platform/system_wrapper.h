@@ -39,6 +39,9 @@ class SystemWrapper : public System {
   void WriteStandardError(std::string_view text) override { target_.WriteStandardError(text); }
   void ClearConsole() override { target_.ClearConsole(); }
   void WaitForKey() override { target_.WaitForKey(); }
+  bool AcquireFolderLock(const std::string& folder, long wait_seconds) override {
+    return target_.AcquireFolderLock(folder, wait_seconds);
+  }
 
  protected:
   System& target() { return target_; }

@@ -42,6 +42,21 @@ std::string LoginCmsEnvelope(std::string_view signed_request_base64) {
   return envelope;
 }
 
+// Posts with the answer bounded to `megabytes` MiB; an answer growing past
+// it becomes a send failure described by `description`, so the top-level
+// handler reports it with the host like any send that cannot complete.
+platform::HttpResponse BoundedPost(platform::HttpClient& client, const std::string& url,
+                                   const std::vector<platform::HttpHeader>& headers,
+                                   const std::string& body, long megabytes,
+                                   const std::string& description) {
+  client.LimitAnswer(static_cast<std::uint64_t>(megabytes) << 20);
+  try {
+    return client.Post(url, headers, body);
+  } catch (const platform::AnswerTooLarge& failure) {
+    throw platform::SendFailure(failure.code(), description);
+  }
+}
+
 }  // namespace
 
 std::string ReplaceWsaaEntities(std::string_view answer) {
@@ -67,7 +82,10 @@ std::optional<std::string> LLAMARALWSAA(RunContext& run, std::string_view signed
       {"SOAPAction:", "None"},
       {"Content-Type", std::string(kContentType)},
   };
-  std::string answer = client->Post(run.settings.CWSAAURL, headers, envelope).body;
+  std::string answer =
+      BoundedPost(*client, run.settings.CWSAAURL, headers, envelope, kWsaaAnswerMegabytes,
+                  "RESPUESTA DE WSAA MAYOR QUE " + std::to_string(kWsaaAnswerMegabytes) + " MB")
+          .body;
   if (answer.empty()) {
     PlainBox(run, "", kEmptyAnswer);
   } else {
@@ -92,8 +110,11 @@ std::optional<std::string> LLAMARALWSNEG(RunContext& run, std::string_view envel
       {"Content-Type", std::string(kContentType)},
       {"Connection", "Keep-Alive"},
   };
+  const long megabytes = run.settings.install.MAX_ANSWER_MB;
   const std::string answer =
-      client->Post(run.settings.CWSNEGURL, headers, std::string(envelope)).body;
+      BoundedPost(*client, run.settings.CWSNEGURL, headers, std::string(envelope), megabytes,
+                  "RESPUESTA MAYOR QUE MAX_ANSWER_MB (" + std::to_string(megabytes) + " MB)")
+          .body;
   if (answer.empty()) PlainBox(run, "", kEmptyAnswer);
   // Every answer of a debug run is kept as it arrived, across runs.
   if (run.settings.LDEBUG) WRITEFILE(run, "rawresponse.txt", answer);

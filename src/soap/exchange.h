@@ -4,6 +4,7 @@
 // that cannot complete throws platform::SendFailure to the top-level handler.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,13 +13,23 @@
 
 namespace vezorad {
 
+// Largest loginCms answer taken, in MiB. A real one, ticket included, is a
+// few kB; a body growing past this is abandoned as an unexpected failure
+// with the description "RESPUESTA DE WSAA MAYOR QUE 1 MB".
+inline constexpr long kWsaaAnswerMegabytes = 1;
+// Largest ticket file read: the stored answer can be longer than the answer
+// on the wire by the line breaks the exchange inserts, never twice as long.
+inline constexpr std::uint64_t kTicketFileLimit = std::uint64_t{2 * kWsaaAnswerMegabytes} << 20;
+
 // Posts the loginCms envelope around `signed_request_base64` to CWSAAURL;
 // removes one level of entity escaping and splits "><" with CR LF.
 std::optional<std::string> LLAMARALWSAA(RunContext& run, std::string_view signed_request_base64);
 
 // Posts `envelope` to CWSNEGURL with SOAPAction `action` ("NONE" when
 // empty); splits "><" with CR LF; in debug mode appends the raw answer to
-// "rawresponse.txt".
+// "rawresponse.txt". An answer growing past the installation's MAX_ANSWER_MB
+// MiB is abandoned as an unexpected failure with the description
+// "RESPUESTA MAYOR QUE MAX_ANSWER_MB (<n> MB)".
 std::optional<std::string> LLAMARALWSNEG(RunContext& run, std::string_view envelope,
                                          std::string_view action);
 

@@ -337,6 +337,52 @@ TEST_F(ExchangeTest, RawResponseIsWrittenOnlyByDebugWsfecredExchanges) {
 // ------------------------------------------------------------ call chain
 
 // A system whose client notes the routines under way while it posts.
+// Each exchange bounds its answer before it posts: WSFECRED by the
+// installation's MAX_ANSWER_MB, WSAA far below it. An answer past the bound
+// leaves the exchange as a send failure described in the program's words,
+// with the client's code; nothing is shown or kept of it.
+TEST_F(ExchangeTest, AnAnswerPastItsBoundIsASendFailureNamingTheBound) {
+  struct Case {
+    const char* name;
+    long max_answer_mb;
+    bool wsaa;
+    std::uint64_t bound;
+    const char* description;
+  } cases[] = {
+      {"wsfecred 2", 2, false, 2ull << 20, "RESPUESTA MAYOR QUE MAX_ANSWER_MB (2 MB)"},
+      {"wsfecred 1", 1, false, 1ull << 20, "RESPUESTA MAYOR QUE MAX_ANSWER_MB (1 MB)"},
+      {"wsaa ignores the setting", 512, true, 1ull << 20, "RESPUESTA DE WSAA MAYOR QUE 1 MB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_.system.answer_limits.clear();
+    fake_.dialogs.boxes.clear();
+    settings_.install.MAX_ANSWER_MB = c.max_answer_mb;
+    settings_.LDEBUG = true;
+    // One byte past the bound is refused; exactly the bound is taken.
+    Answer(std::string(c.bound + 1, 'x'));
+    try {
+      if (c.wsaa) LLAMARALWSAA(run_, "QUJD");
+      else LLAMARALWSNEG(run_, "<e/>", "op");
+      ADD_FAILURE() << "no failure";
+    } catch (const platform::AnswerTooLarge&) {
+      ADD_FAILURE() << "the client's own failure leaked";
+    } catch (const platform::SendFailure& failure) {
+      EXPECT_EQ(failure.text(), c.description);
+      EXPECT_EQ(failure.code(), 23);
+    }
+    Answer(std::string(c.bound, 'x'));
+    const std::optional<std::string> taken =
+        c.wsaa ? LLAMARALWSAA(run_, "QUJD") : LLAMARALWSNEG(run_, "<e/>", "op");
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->size(), c.bound);
+    EXPECT_EQ(fake_.system.answer_limits, (std::vector<std::uint64_t>{c.bound, c.bound}));
+    EXPECT_TRUE(fake_.dialogs.boxes.empty());
+  }
+  // Only the answer that was taken reached the debug copy.
+  EXPECT_EQ(fake_.files.Content("rawresponse.txt").size(), (2u << 20) + (1u << 20) + 4);
+}
+
 class ChainRecordingSystem : public platform::FakeSystem {
  public:
   std::unique_ptr<platform::HttpClient> CreateHttpClient() override {
@@ -357,6 +403,7 @@ class ChainRecordingSystem : public platform::FakeSystem {
       system_.chains.push_back(CurrentCallChain());
       return HttpResponse{200, "<ok/>"};
     }
+    void LimitAnswer(std::uint64_t) override {}
 
    private:
     ChainRecordingSystem& system_;

@@ -53,6 +53,9 @@ struct InstallationSettings {
   // Not a key: "<path> - <system's reason>" when the settings file exists
   // but cannot be read (the defaults then stand); empty otherwise.
   std::string unreadable_file;
+  // Largest WSFECRED answer taken, in MiB: a body that grows past it is
+  // abandoned at once as an unexpected failure.
+  long MAX_ANSWER_MB = 256;
 };
 
 struct RunSettings {

@@ -300,9 +300,9 @@ faulty_run() {  # SILENT TX SIDE FAULT
   [[ -s out/tamuerro.txt ]] || fail "no error line ($what)"
   # No result, stale or partial; the cached ticket untouched; nothing else.
   if [[ $side == wsaa ]]; then
-    assert_eq "tamuerro.txt " "$(folder_files out)" "output folder ($what)"
+    assert_eq "tamuerro.txt vezorad.lock " "$(folder_files out)" "output folder ($what)"
   else
-    assert_eq "tamuerro.txt ${TICKET#out/} " "$(folder_files out)" "output folder ($what)"
+    assert_eq "tamuerro.txt ${TICKET#out/} vezorad.lock " "$(folder_files out)" "output folder ($what)"
     cmp -s ticket.before "$TICKET" || fail "the cached ticket changed ($what)"
   fi
   check_no_leftovers "$what"
@@ -319,13 +319,14 @@ FAULTY=0
 declare -A EXPECTED_FILES=()
 for tx in "${!RESULTS[@]}"; do
   # shellcheck disable=SC2086 # the names, one word each
-  EXPECTED_FILES[$tx]=$(printf '%s\n' ${RESULTS[$tx]} "${TICKET#out/}" | LC_ALL=C sort | tr '\n' ' ')
+  # The output folder's lock file stays beside the results and the ticket.
+  EXPECTED_FILES[$tx]=$(printf '%s\n' ${RESULTS[$tx]} "${TICKET#out/}" vezorad.lock | LC_ALL=C sort | tr '\n' ' ')
 done
 declare -A COUNT=()
 for tx in T M L1 L2; do
   # Each transaction starts with the ticket alone in the output folder: the
   # results of the one before are not its own.
-  find out -type f ! -name "${TICKET#out/}" -delete
+  find out -type f ! -name "${TICKET#out/}" ! -name vezorad.lock -delete
   for silent in N S; do
     clean_run "$silent" "$tx" "$tx first clean run silent=$silent"
     for side in $SIDES; do

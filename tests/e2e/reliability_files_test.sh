@@ -171,7 +171,8 @@ $(line out/tamuerro.txt "$EACCES")" "$(cat "$WORK/stderr")" "standard error ($wh
       [[ $silent == N ]] && expected_boxes="plain|$(line "$result" "$ENOSPC")"
       assert_eq "$expected_boxes" "$(boxes)" "boxes ($what)"
       [[ $silent == S ]] && assert_eq "" "$(cat "$WORK/stderr")" "standard error ($what)"
-      assert_eq "tamuerro.txt ${TICKET#out/}" "$(ls "$WORK/held" | sort | tr '\n' ' ' | sed 's/ $//')" \
+      # The output folder's lock file is empty: it takes no space.
+      assert_eq "tamuerro.txt ${TICKET#out/} vezorad.lock" "$(ls "$WORK/held" | sort | tr '\n' ' ' | sed 's/ $//')" \
         "files of the full folder ($what)"
       ;;
     "full output folder, no ticket")
@@ -183,7 +184,7 @@ $(line "$result" "$ENOSPC")
 $(line out/tamuerro.txt "$ENOSPC")" "$(cat "$WORK/stderr")" "standard error ($what)"
       assert_eq $((wsaa_before + 1)) "$(sim_requests LoginCms)" "WSAA requests ($what)"
       assert_eq $((fecred_before + 1)) "$(sim_requests FECredService)" "WSFECRED requests ($what)"
-      assert_eq "filler" "$(ls "$WORK/held")" "files of the full folder ($what)"
+      assert_eq "filler vezorad.lock" "$(ls "$WORK/held" | sort | tr '\n' ' ' | sed 's/ $//')" "files of the full folder ($what)"
       ;;
     "full input folder while deriving")
       # One page: the certificate fits, the key does not. Then, with room,

@@ -203,8 +203,8 @@ echo "simultaneous starts with LOCK_WAIT=120: 20, completed one after the other 
 # ---- the lock belongs to the program file's path: a copy of the program
 # under another path (a hard link, else a copy) is another installation, and
 # neither its lock nor LOCK_WAIT holds it back while the first path's copy
-# runs. It keeps to folders of its own here, working folder included, as the
-# README asks of a scheduler: copies under two paths are not kept apart.
+# runs. It keeps to folders of its own here, working folder included: on the
+# same output folder the folder's own lock would hold it back (folder_lock_test).
 mkdir -p other second/in second/out
 ln "$VEZORAD_BIN" other/vezorad 2>/dev/null || cp "$VEZORAD_BIN" other/vezorad
 cp certif.pfx second/

@@ -98,7 +98,8 @@ printf '<old/>' >"$WORK/clean/xmlresponse.xml"
 printf 'kept\r\n' >"$WORK/clean/tamugfc_tablas.csv"
 run_in "$WORK/clean" "$WORK/logs/clean.jsonl" ,,,
 assert_eq 0 "$RC" "exit status of ,,,"
-assert_eq "tamuerro.txt tamugfc_tablas.csv " "$(listing "$WORK/clean")" "files after ,,,"
+# The output folder's lock file stays beside the results.
+assert_eq "tamuerro.txt tamugfc_tablas.csv vezorad.lock " "$(listing "$WORK/clean")" "files after ,,,"
 assert_bytes "$WORK/clean/tamuerro.txt" 'FALTA ARCHIVO CERTIFICADO\r\n'
 assert_bytes "$WORK/clean/tamugfc_tablas.csv" 'kept\r\n'
 assert_bytes "$WORK/logs/clean.jsonl" '%s\n' \
@@ -156,4 +157,4 @@ assert_eq "{\"kind\":\"question\",\"title\":\"DEBUG... ¿CONTINUA?\",\"text\":\"
 run_in "$WORK/second" "$WORK/logs/third.jsonl" ,,,
 assert_eq 0 "$RC" "exit status after the first copy ended"
 assert_bytes "$WORK/second/tamuerro.txt" 'FALTA ARCHIVO CERTIFICADO\r\n'
-assert_eq "tamuerro.txt " "$(listing "$WORK/second")" "files after the lock is free"
+assert_eq "tamuerro.txt vezorad.lock " "$(listing "$WORK/second")" "files after the lock is free"

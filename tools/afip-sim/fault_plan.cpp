@@ -52,6 +52,7 @@ std::string FaultAction::describe() const {
     case FaultKind::truncate: return "fault=truncate";
     case FaultKind::file: return "file=" + file;
     case FaultKind::apply_then_drop: return "fault=apply-then-drop";
+    case FaultKind::endless: return "fault=endless";
   }
   return "normal";
 }
@@ -66,13 +67,14 @@ std::optional<FaultAction> parse_fault_mode(std::string_view mode, std::string& 
   else if (mode == "close") a.kind = FaultKind::close;
   else if (mode == "truncate") a.kind = FaultKind::truncate;
   else if (mode == "apply-then-drop") a.kind = FaultKind::apply_then_drop;
+  else if (mode == "endless") a.kind = FaultKind::endless;
   else if (mode.substr(0, 5) == "slow:" && parse_int(mode.substr(5), a.slow_seconds)) a.kind = FaultKind::slow;
   else if (mode.substr(0, 5) == "file=" && mode.size() > 5) {
     a.kind = FaultKind::file;
     a.file = std::string(mode.substr(5));
   } else {
     error = "unknown fault mode '" + std::string(mode) +
-            "' (none, empty, html, 500, masked, slow:N, close, truncate, apply-then-drop, file=PATH)";
+            "' (none, empty, html, 500, masked, slow:N, close, truncate, apply-then-drop, endless, file=PATH)";
     return std::nullopt;
   }
   return a;

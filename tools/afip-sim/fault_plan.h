@@ -21,6 +21,9 @@
 //               account), then the status line and headers of its answer are
 //               sent and the connection is closed before any byte of the body:
 //               the client cannot know whether the write took place
+//   endless     the normal answer's status and type, then a chunked body that
+//               never ends (the start of the normal answer, then 64 KiB parts
+//               of filler for as long as the client reads)
 //   file=PATH   the bytes of PATH (read at answer time) as the body;
 //               status=NNN and content-type=TYPE (or content-type=none for no
 //               header) adjust it; defaults 200 and text/xml;charset=utf-8
@@ -42,7 +45,7 @@
 namespace afipsim {
 
 enum class Service { wsaa, wsfecred };
-enum class FaultKind { none, empty, html, soap500, masked, slow, close, truncate, file, apply_then_drop };
+enum class FaultKind { none, empty, html, soap500, masked, slow, close, truncate, file, apply_then_drop, endless };
 enum class Target { any, wsaa, wsfecred };
 
 struct FaultAction {

@@ -20,7 +20,9 @@ TEST(FaultPlan, ParsesModes) {
                         {"slow:5", FaultKind::slow, "fault=slow:5"},   {"close", FaultKind::close, "fault=close"},
                         {"truncate", FaultKind::truncate, "fault=truncate"}, {"none", FaultKind::none, "normal"},
                         {"file=/a/b.xml", FaultKind::file, "file=/a/b.xml"},
-                        {"apply-then-drop", FaultKind::apply_then_drop, "fault=apply-then-drop"}};
+                        {"apply-then-drop", FaultKind::apply_then_drop, "fault=apply-then-drop"},
+                        {"endless", FaultKind::endless, "fault=endless"}};
+
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     std::string error;

@@ -199,6 +199,17 @@ class Simulator {
                                  [](size_t, size_t, httplib::DataSink&) { return false; });
         return;
       }
+      case FaultKind::endless: {
+        // A body that never ends: what a broken or hostile server can send.
+        // The client, not the simulator, has to stop it.
+        a = normal();
+        a.body = a.full_body();
+        a.more = [](std::string& part) {
+          part.assign(64 * 1024, ' ');
+          return true;
+        };
+        break;
+      }
       case FaultKind::file: {
         const auto bytes = read_file(act.file);
         if (!bytes) {

@@ -110,6 +110,13 @@ std::vector<std::string> FakeFileSystem::ListFolder(const std::string& folder) {
   return names;
 }
 
+std::optional<std::string> FakeFileSystem::ReadAtMost(const std::string& path,
+                                                      std::uint64_t max_bytes) {
+  auto it = files.find(path);
+  if (it == files.end() || it->second.size() > max_bytes) return std::nullopt;
+  return it->second;
+}
+
 std::string FakeFileSystem::Content(const std::string& path) const {
   auto it = files.find(path);
   return it == files.end() ? "<absent>" : it->second;
@@ -121,7 +128,22 @@ class FakeHttpClient : public HttpClient {
   HttpResponse Post(const std::string& url, const std::vector<HttpHeader>& headers,
                     const std::string& body) override {
     system_.posts.push_back({url, headers, body});
+    system_.answer_limits.push_back(limit_);
     if (system_.send_failure) throw *system_.send_failure;
+    return Bounded(Answer());
+  }
+  HttpResponse Get(const std::string& url) override {
+    system_.gets.push_back({url, {}, {}});
+    if (system_.get_failure) throw *system_.get_failure;
+    if (system_.get_responses.empty()) return HttpResponse{200, ""};
+    HttpResponse r = system_.get_responses.front();
+    system_.get_responses.pop_front();
+    return Bounded(std::move(r));
+  }
+  void LimitAnswer(std::uint64_t max_bytes) override { limit_ = max_bytes; }
+
+ private:
+  HttpResponse Answer() {
     if (system_.http_responses.empty()) {
       if (system_.http_handler) return system_.http_handler(system_.posts.back());
       return HttpResponse{200, ""};
@@ -130,23 +152,25 @@ class FakeHttpClient : public HttpClient {
     system_.http_responses.pop_front();
     return r;
   }
-  HttpResponse Get(const std::string& url) override {
-    system_.gets.push_back({url, {}, {}});
-    if (system_.get_failure) throw *system_.get_failure;
-    if (system_.get_responses.empty()) return HttpResponse{200, ""};
-    HttpResponse r = system_.get_responses.front();
-    system_.get_responses.pop_front();
+  HttpResponse Bounded(HttpResponse r) const {
+    if (limit_ != 0 && r.body.size() > limit_) throw AnswerTooLarge(23, limit_);
     return r;
   }
 
- private:
   FakeSystem& system_;
+  std::uint64_t limit_ = 0;
 };
 
 bool FakeSystem::AcquireInstanceLock(const std::string& name, long wait_seconds) {
   locks_taken.push_back(name);
   lock_waits.push_back(wait_seconds);
   return lock_available;
+}
+
+bool FakeSystem::AcquireFolderLock(const std::string& folder, long wait_seconds) {
+  folder_locks_taken.push_back(folder);
+  folder_lock_waits.push_back(wait_seconds);
+  return folder_lock_available;
 }
 
 std::string FakeSystem::GetEnv(const std::string& name) {

@@ -62,6 +62,7 @@ class FakeFileSystem : public FileSystem {
   std::vector<std::string> ListFolder(const std::string& folder) override;
   std::string LastFailure() override { return last_failure; }
   char Separator() const override { return separator; }
+  std::optional<std::string> ReadAtMost(const std::string& path, std::uint64_t max_bytes) override;
 
   std::map<std::string, std::string> files;   // path -> content
   std::map<std::string, bool> owner_only;     // path -> created owner-only
@@ -118,6 +119,7 @@ class FakeSystem : public System {
   void WriteStandardError(std::string_view text) override { standard_error += text; }
   void ClearConsole() override { ++console_clears; }
   void WaitForKey() override { ++key_waits; }
+  bool AcquireFolderLock(const std::string& folder, long wait_seconds) override;
 
   std::string program_path = "/opt/vezorad/vezorad";
   std::string system_settings_path = "/etc/vezorad/vezorad.ini";
@@ -125,6 +127,9 @@ class FakeSystem : public System {
   std::vector<long> lock_waits;      // wait_seconds of each AcquireInstanceLock
   bool lock_available = true;
   bool other_copy_running = false;   // what OtherCopyMayRun reports
+  std::vector<std::string> folder_locks_taken;  // folder of each AcquireFolderLock
+  std::vector<long> folder_lock_waits;          // and its wait_seconds
+  bool folder_lock_available = true;
   OsVersion version{6, 1, 7601, 2, "Service Pack 1"};
   std::map<std::string, std::string> env;
   // InterruptSignal answers 0 for the first `interrupt_after_checks` calls
@@ -156,6 +161,10 @@ class FakeSystem : public System {
   std::vector<RecordedPost> gets;
   std::deque<HttpResponse> get_responses;
   std::optional<SendFailure> get_failure;
+  // The bound of each post (0: none), in order; a canned or handled answer
+  // whose body is longer than its bound throws AnswerTooLarge (code 23), as
+  // the real clients abandon it.
+  std::vector<std::uint64_t> answer_limits;
 
   std::string console;
   std::string standard_error;

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cctype>
 #include <mutex>
 #include <string_view>
@@ -47,47 +48,95 @@ int AbandonWhenInterrupted(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t
 // Largest announced length the body buffer is sized for in advance; a longer
 // (or false) announcement only means the buffer grows as data arrives.
 constexpr curl_off_t kLargestReservation = curl_off_t{256} << 20;
+// A body of unknown length is gathered in parts of this size and joined at
+// the end, so that it is never copied whole while it grows: the memory it
+// takes stays close to its length, also when a bound abandons it.
+constexpr std::size_t kPartSize = std::size_t{1} << 20;
 
 // Where the body goes: converted to 1252 piece by piece as it arrives, so
 // that a long answer is converted while it downloads and its raw bytes are
 // never held whole. The buffer is sized once from Content-Length when the
 // answer announces one. The charset is known at the first piece: curl has
-// read the headers by then.
+// read the headers by then. With a bound, the bytes received are counted
+// and the transfer stops at the first piece that passes it (or at once when
+// the announced length does).
 struct BodyTarget {
   CURL* curl = nullptr;
   std::string* body = nullptr;
+  std::uint64_t limit = 0;      // 0: none
+  std::uint64_t received = 0;
+  bool too_large = false;
   bool started = false;
+  bool in_parts = false;        // no length announced: gathered in parts
+  std::vector<std::string> parts;
   BodyCharset charset = BodyCharset::kUtf8;
   Utf8ToCp1252Stream utf8{/*drop_leading_bom=*/true};
 
-  void Start() {
+  // False when the announced length is already past the bound.
+  bool Start() {
     started = true;
     curl_off_t length = -1;
     if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length > 0) {
+      if (limit != 0 && static_cast<std::uint64_t>(length) > limit) return false;
       body->reserve(static_cast<std::size_t>(std::min(length, kLargestReservation)));
+    } else {
+      in_parts = true;
     }
     char* type = nullptr;
     curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
     charset = BodyCharsetOf(type != nullptr ? type : "");
+    return true;
   }
 
-  void Add(std::string_view bytes) {
-    if (!started) Start();
-    switch (charset) {
-      case BodyCharset::kCp1252: body->append(bytes); break;
-      case BodyCharset::kLatin1: body->append(Latin1ToCp1252(bytes)); break;
-      case BodyCharset::kUtf8: utf8.Append(bytes, *body); break;
+  // False when the body has grown past the bound; nothing of that piece is kept.
+  bool Add(std::string_view bytes) {
+    if (!started && !Start()) return Refuse();
+    received += bytes.size();
+    if (limit != 0 && received > limit) return Refuse();
+    std::string* out = body;
+    if (in_parts) {
+      if (parts.empty() || parts.back().size() >= kPartSize) {
+        parts.emplace_back();
+        parts.back().reserve(kPartSize + bytes.size());
+      }
+      out = &parts.back();
     }
+    switch (charset) {
+      case BodyCharset::kCp1252: out->append(bytes); break;
+      case BodyCharset::kLatin1: out->append(Latin1ToCp1252(bytes)); break;
+      case BodyCharset::kUtf8: utf8.Append(bytes, *out); break;
+    }
+    return true;
+  }
+
+  bool Refuse() {
+    too_large = true;
+    parts.clear();
+    parts.shrink_to_fit();
+    std::string().swap(*body);
+    return false;
   }
 
   void Finish() {
+    if (!parts.empty()) {
+      std::size_t total = 0;
+      for (const std::string& part : parts) total += part.size();
+      body->reserve(total);
+      // Each part is let go once copied.
+      for (std::string& part : parts) {
+        body->append(part);
+        std::string().swap(part);
+      }
+      parts.clear();
+    }
     if (started && charset == BodyCharset::kUtf8) utf8.Finish(*body);
   }
 };
 
 size_t CollectBody(char* data, size_t size, size_t count, void* target) {
-  static_cast<BodyTarget*>(target)->Add(std::string_view(data, size * count));
+  // A short count makes curl abandon the transfer (CURLE_WRITE_ERROR).
+  if (!static_cast<BodyTarget*>(target)->Add(std::string_view(data, size * count))) return 0;
   return size * count;
 }
 
@@ -107,6 +156,7 @@ struct Attempt {
   long status = 0;
   std::string body;          // converted to 1252 as it arrived
   long request_size = 0;     // bytes of the request sent (headers included)
+  bool too_large = false;    // abandoned at the bound
 };
 
 }  // namespace
@@ -142,6 +192,8 @@ class CurlHttpClient : public HttpClient {
 
   HttpResponse Get(const std::string& url) override { return Exchange(true, url, {}, {}); }
 
+  void LimitAnswer(std::uint64_t max_bytes) override { limit_ = max_bytes; }
+
  private:
   HttpResponse Exchange(bool get, const std::string& url, const std::vector<HttpHeader>& headers,
                         const std::string& body) {
@@ -168,6 +220,7 @@ class CurlHttpClient : public HttpClient {
     if (attempt.code == CURLE_ABORTED_BY_CALLBACK && InterruptSignal() != 0) {
       throw Interrupted(InterruptSignal());
     }
+    if (attempt.too_large) throw AnswerTooLarge(static_cast<int>(attempt.code), limit_);
     if (attempt.code != CURLE_OK) {
       std::string text = curl_easy_strerror(attempt.code);
       text += " (" + std::to_string(static_cast<int>(attempt.code)) + ")";
@@ -216,12 +269,13 @@ class CurlHttpClient : public HttpClient {
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbandonWhenInterrupted);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CollectBody);
-    BodyTarget target{curl, &attempt.body};
+    BodyTarget target{curl, &attempt.body, limit_};
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
 
     attempt.code = curl_easy_perform(curl);
     attempt.error = error;
     curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &attempt.request_size);
+    attempt.too_large = target.too_large;
     if (attempt.code == CURLE_OK) {
       target.Finish();
       curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &attempt.status);
@@ -232,6 +286,7 @@ class CurlHttpClient : public HttpClient {
   }
 
   HttpConfig config_;
+  std::uint64_t limit_ = 0;
   Handle handle_;
   std::shared_ptr<CurlConnectionPool::Shelf> shelf_;  // where the handle goes back
 };

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -412,6 +413,77 @@ TEST_F(HttpWireTest, RedirectIsReturnedNotFollowed) {
   HttpResponse response = client->Post(LocalUrl("http", server.port()), kSoapHeaders, "<x/>");
   EXPECT_EQ(response.status, 302);
   EXPECT_EQ(response.body, "moved");
+}
+
+std::string ChunkedResponse(std::string_view body, std::size_t chunk) {
+  std::string out =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/xml;charset=utf-8\r\n"
+      "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+  for (std::size_t at = 0; at < body.size(); at += chunk) {
+    const std::string_view part = body.substr(at, chunk);
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+    out += size;
+    out.append(part);
+    out += "\r\n";
+  }
+  return out + "0\r\n\r\n";
+}
+
+// The bound counts the bytes as they arrive, before conversion, whether the
+// length is announced or not; an announced length past it is refused before
+// any of the body is taken, a body of exactly the bound is taken whole.
+TEST_F(HttpWireTest, AnAnswerPastTheBoundIsAbandoned) {
+  const std::string fits(1000, 'a');
+  const std::string past(1001, 'a');
+  // 600 two-byte characters: 1200 bytes on the wire, 600 once converted.
+  std::string accented;
+  for (int i = 0; i < 600; ++i) accented += "\xC3\xB1";
+  struct Case {
+    const char* name;
+    std::string response;
+    std::uint64_t bound;
+    bool refused;
+  } cases[] = {
+      {"announced, at the bound", RawResponse("HTTP/1.1 200 OK", "text/xml", fits), 1000, false},
+      {"announced, past the bound", RawResponse("HTTP/1.1 200 OK", "text/xml", past), 1000, true},
+      {"chunked, at the bound", ChunkedResponse(fits, 100), 1000, false},
+      {"chunked, past the bound", ChunkedResponse(past, 100), 1000, true},
+      {"chunked, one piece past", ChunkedResponse(past, 2000), 1000, true},
+      {"counted before conversion", ChunkedResponse(accented, 64), 1000, true},
+      {"no bound", ChunkedResponse(past, 100), 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer server(c.response);
+    auto client = MakeCurlHttpClient(config_);
+    ASSERT_NE(client, nullptr);
+    client->LimitAnswer(c.bound);
+    try {
+      const HttpResponse response =
+          client->Post(LocalUrl("http", server.port()), kSoapHeaders, "<x/>");
+      EXPECT_FALSE(c.refused) << response.body.size();
+      EXPECT_EQ(response.body, c.response.find("Transfer") != std::string::npos &&
+                                       c.bound == 0
+                                   ? past
+                                   : fits);
+    } catch (const AnswerTooLarge& failure) {
+      EXPECT_TRUE(c.refused);
+      EXPECT_EQ(failure.limit_bytes(), c.bound);
+      EXPECT_EQ(failure.code(), 23);  // CURLE_WRITE_ERROR: abandoned by the program
+    }
+  }
+}
+
+// A body of unknown length gathered in parts arrives whole and in order.
+TEST_F(HttpWireTest, AChunkedBodyOfManyPartsArrivesWhole) {
+  std::string body;
+  for (int i = 0; body.size() < (3u << 20) + 12345; ++i) body += std::to_string(i) + ",";
+  RawHttpServer server(ChunkedResponse(body, 7000));
+  auto client = MakeCurlHttpClient(config_);
+  ASSERT_NE(client, nullptr);
+  client->LimitAnswer(body.size());
+  EXPECT_EQ(client->Post(LocalUrl("http", server.port()), kSoapHeaders, "<x/>").body, body);
 }
 
 TEST_F(HttpWireTest, RefusedConnectionRaisesSendFailure) {

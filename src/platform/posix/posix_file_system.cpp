@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -67,9 +68,12 @@ int PosixFileSystem::Remove(const std::string& path) {
 bool PosixFileSystem::Append(const std::string& path, std::string_view bytes) {
   const std::string system_path = SystemPath(path);
   bool created = false;
-  int fd = ::open(system_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  // A link planted in the file's place is refused, never followed: the lines
+  // would land in whatever file it names.
+  int fd = ::open(system_path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
-    fd = ::open(system_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    fd = ::open(system_path.c_str(),
+                O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     created = fd >= 0;
   }
   if (fd < 0) return Failed();
@@ -115,9 +119,55 @@ std::optional<std::string> PosixFileSystem::Read(const std::string& path) {
   return content;
 }
 
+std::optional<std::string> PosixFileSystem::ReadAtMost(const std::string& path,
+                                                       std::uint64_t max_bytes) {
+  const int fd = ::open(SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 ||
+      (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > max_bytes)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  // The size can change while it is read, and some files report none: the
+  // bound is kept on what is read, never more than one byte past it.
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    const std::uint64_t room = max_bytes + 1 - content.size();
+    const ssize_t n = ::read(fd, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, room)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
+    if (content.size() > max_bytes) {
+      ::close(fd);
+      return std::nullopt;
+    }
+  }
+  ::close(fd);
+  return content;
+}
+
 bool PosixFileSystem::Write(const std::string& path, std::string_view bytes, bool owner_only) {
-  const int fd = ::open(SystemPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                        owner_only ? 0600 : 0644);
+  const std::string system_path = SystemPath(path);
+  const mode_t mode = owner_only ? 0600 : 0644;
+  int fd = ::open(system_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0 && errno == ELOOP) {
+    // A link stands in the file's place: the link goes, and the file is made
+    // anew under its name; what the link named is never opened. A link
+    // planted again meanwhile makes the create fail.
+    struct stat info {};
+    if (::lstat(system_path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) ||
+        ::unlink(system_path.c_str()) != 0) {
+      errno = ELOOP;
+      return Failed();
+    }
+    fd = ::open(system_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  }
   if (fd < 0) return Failed();
   if (owner_only && ::fchmod(fd, 0600) != 0) return Failed(fd);
   if (!WriteAll(fd, bytes)) return Failed(fd);

@@ -21,11 +21,14 @@ class PosixFileSystem final : public FileSystem {
   int Remove(const std::string& path) override;
   // O_APPEND, created 0644 less umask when missing; every byte written, or
   // false with the file truncated back to its old size
-  // (removed when this call created it).
+  // (removed when this call created it). A symbolic link in the file's place
+  // is refused (O_NOFOLLOW: "Too many levels of symbolic links"), its target
+  // untouched.
   bool Append(const std::string& path, std::string_view bytes) override;
   std::optional<std::string> Read(const std::string& path) override;
   // Truncates or creates; with `owner_only` the file is 0600 before any byte
-  // of the new content reaches it.
+  // of the new content reaches it. A symbolic link in the file's place is
+  // removed and a new file made under the name; its target is never opened.
   bool Write(const std::string& path, std::string_view bytes, bool owner_only) override;
   // Writes a new file beside the target (same folder, so the same file
   // system), flushes it to disk and renames it over the target. On any
@@ -41,6 +44,9 @@ class PosixFileSystem final : public FileSystem {
   // strerror(3) of the errno the failed call met.
   std::string LastFailure() override;
   char Separator() const override { return '/'; }
+  // A regular file larger than the bound is refused from its size alone;
+  // anything else is read up to one byte past the bound.
+  std::optional<std::string> ReadAtMost(const std::string& path, std::uint64_t max_bytes) override;
 
  private:
   // Records errno as the last failure, closes `fd` when one is given

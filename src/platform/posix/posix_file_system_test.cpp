@@ -203,6 +203,68 @@ TEST_F(PosixFileSystemTest, ReadGivesTheBytesOrNothing) {
   EXPECT_EQ(fs_.Read(Path("absent.bin")), std::nullopt);
 }
 
+TEST_F(PosixFileSystemTest, ReadAtMostStopsAtTheBound) {
+  Put(Path("ten.bin"), "0123456789");
+  struct Case {
+    std::string path;
+    std::uint64_t bound;
+    std::optional<std::string> read;
+  } cases[] = {
+      {Path("ten.bin"), 10, "0123456789"},
+      {Path("ten.bin"), 100, "0123456789"},
+      {Path("ten.bin"), 9, std::nullopt},
+      {Path("ten.bin"), 0, std::nullopt},
+      {Path("absent.bin"), 100, std::nullopt},
+      // No size to judge by: read up to the bound and one byte past it.
+      {"/dev/zero", 1000, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + std::to_string(c.bound));
+    EXPECT_EQ(fs_.ReadAtMost(c.path, c.bound), c.read);
+  }
+}
+
+// Whatever the program writes goes to the name it gives, never through a
+// symbolic link planted there: a whole-file write replaces the link, an
+// append refuses it with the system's reason; the link's target stays as it
+// was, and so does a dangling link's missing target.
+TEST_F(PosixFileSystemTest, NoWriteFollowsALinkInTheFilesPlace) {
+  const std::string target = Path("target.txt");
+  const std::string missing = Path("never-created.txt");
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> write;
+    bool succeeds;
+  } cases[] = {
+      {"write", [&](const std::string& p) { return fs_.Write(p, "new", false); }, true},
+      {"write owner only", [&](const std::string& p) { return fs_.Write(p, "new", true); }, true},
+      {"replace", [&](const std::string& p) { return fs_.ReplaceAtomically(p, "new", false); },
+       true},
+      {"append", [&](const std::string& p) { return fs_.Append(p, "new"); }, false},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& points_to : {target, missing}) {
+      SCOPED_TRACE(std::string(c.name) + " -> " + points_to);
+      Put(target, "precious");
+      const std::string link = Path("planted.lnk");
+      ::unlink(link.c_str());
+      ASSERT_EQ(::symlink(points_to.c_str(), link.c_str()), 0);
+      EXPECT_EQ(c.write(link), c.succeeds);
+      EXPECT_EQ(Get(target), "precious");
+      EXPECT_FALSE(fs_.Exists(missing));
+      struct stat info {};
+      ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+      if (c.succeeds) {
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(Get(link), "new");
+      } else {
+        EXPECT_TRUE(S_ISLNK(info.st_mode));
+        EXPECT_EQ(fs_.LastFailure(), "Too many levels of symbolic links");
+      }
+    }
+  }
+}
+
 TEST_F(PosixFileSystemTest, PathsInTheProgramCodePageReachTheDiskAsUtf8) {
   // "año" in 1252 is 61 F1 6F; on disk the folder is named in UTF-8.
   ASSERT_EQ(::mkdir(Path("a\xC3\xB1o").c_str(), 0700), 0);

@@ -141,6 +141,24 @@ OsVersion ParseKernelRelease(std::string_view release, std::string version_text)
   return v;
 }
 
+namespace {
+
+// The session's runtime folder is used only when it is an absolute path.
+bool RuntimeFolderGiven(const std::string& runtime_dir) {
+  return !runtime_dir.empty() && runtime_dir.front() == '/';
+}
+
+}  // namespace
+
+std::string LockFolder(const std::string& runtime_dir, unsigned long uid) {
+  if (RuntimeFolderGiven(runtime_dir)) {
+    return runtime_dir.size() > 1 && runtime_dir.back() == '/'
+               ? runtime_dir.substr(0, runtime_dir.size() - 1)
+               : runtime_dir;
+  }
+  return "/tmp/vezorad-" + std::to_string(uid);
+}
+
 std::string LockFilePath(const std::string& runtime_dir, const std::string& name) {
   std::string file = "vezorad-" + name;
   for (char& c : file) {
@@ -158,13 +176,51 @@ std::string LockFilePath(const std::string& runtime_dir, const std::string& name
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
     file = "vezorad-" + std::string(hex) + "-" + file.substr(file.size() - 200);
   }
-  const std::string folder =
-      runtime_dir.empty() || runtime_dir.front() != '/' ? std::string("/tmp") : runtime_dir;
-  return folder + (folder.back() == '/' ? "" : "/") + file;
+  const std::string folder = LockFolder(runtime_dir, ::geteuid());
+  return folder + (folder == "/" ? "" : "/") + file;
 }
+
+int OpenPrivateFolder(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return fd;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+      (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+namespace {
+
+// Opens the folder of the instance locks. The session's runtime folder is
+// the user's own by the system's making; the shared fallback is used only
+// when it is the user's private folder: anyone could have made it first.
+int OpenLockFolder(const std::string& folder, bool runtime_given) {
+  if (!runtime_given) return OpenPrivateFolder(folder);
+  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Takes an exclusive flock on `fd`, polling every 100 ms for up to
+// `wait_seconds` while another process holds it.
+bool LockWithWait(int fd, long wait_seconds) {
+  constexpr long kPollMilliseconds = 100;
+  long polls_left = wait_seconds > 0 ? wait_seconds * (1000 / kPollMilliseconds) : 0;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || polls_left-- <= 0) return false;
+    ::usleep(kPollMilliseconds * 1000);
+  }
+}
+
+}  // namespace
 
 PosixSystem::~PosixSystem() {
   if (lock_fd_ >= 0) ::close(lock_fd_);
+  if (folder_lock_fd_ >= 0) ::close(folder_lock_fd_);
 }
 
 std::string PosixSystem::ProgramPath() {
@@ -178,24 +234,43 @@ std::string PosixSystem::ProgramPath() {
 bool PosixSystem::AcquireInstanceLock(const std::string& name, long wait_seconds) {
   if (lock_fd_ >= 0) return true;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string path = LockFilePath(runtime ? runtime : "", Cp1252ToUtf8(name));
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const std::string runtime_dir = runtime ? runtime : "";
+  const std::string path = LockFilePath(runtime_dir, Cp1252ToUtf8(name));
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  const int folder_fd = OpenLockFolder(folder, RuntimeFolderGiven(runtime_dir));
+  if (folder_fd < 0) return false;
+  const int fd = ::openat(folder_fd, path.substr(folder.size()).c_str(),
+                          O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  ::close(folder_fd);
   if (fd < 0) return false;
-  constexpr long kPollMilliseconds = 100;
-  long polls_left = wait_seconds > 0 ? wait_seconds * (1000 / kPollMilliseconds) : 0;
-  int rc;
-  for (;;) {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    if (rc == 0) break;
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK || polls_left-- <= 0) break;
-    ::usleep(kPollMilliseconds * 1000);
-  }
-  if (rc != 0) {
+  if (!LockWithWait(fd, wait_seconds)) {
     ::close(fd);
     return false;
   }
   lock_fd_ = fd;
+  return true;
+}
+
+bool PosixSystem::AcquireFolderLock(const std::string& folder, long wait_seconds) {
+  if (folder_lock_fd_ >= 0) return true;
+  const std::string path = Cp1252ToUtf8(folder) + kFolderLockFile;
+  // O_NONBLOCK: a FIFO planted at the name must not stop the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat info {};
+    const bool there = ::lstat(path.c_str(), &info) == 0;
+    // Where no file can be made, no result can be written either: the run
+    // goes on and meets that at its usual step.
+    return !there && (error == ENOENT || error == ENOTDIR || error == EACCES || error == EROFS);
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+      !LockWithWait(fd, wait_seconds)) {
+    ::close(fd);
+    return false;
+  }
+  folder_lock_fd_ = fd;
   return true;
 }
 

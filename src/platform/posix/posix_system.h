@@ -33,7 +33,9 @@ class PosixSystem final : public System {
   // "/etc/vezorad/vezorad.ini", the settings of a packaged installation.
   std::string SystemSettingsPath() override { return "/etc/vezorad/vezorad.ini"; }
   // An exclusive, non-blocking flock on "vezorad-" + name in
-  // $XDG_RUNTIME_DIR (else /tmp), opened without following a link and
+  // $XDG_RUNTIME_DIR (else the folder /tmp/vezorad-<uid>, made 0700 and
+  // used only when it is a real folder of this user's that no one else can
+  // write: false otherwise), opened without following a link and
   // close-on-exec, so children never hold it. Any '/' in the name becomes
   // '_'; a file name over 255 bytes keeps its last 200 behind a digest of the
   // whole name. Held until the process ends (the kernel releases it on a
@@ -48,6 +50,12 @@ class PosixSystem final : public System {
   // system that reports other numbers there, an unreadable table or folder,
   // or no lock held by this process, all answer true.
   bool OtherCopyMayRun() override;
+  // An exclusive flock, polled like the instance lock, on the file
+  // `folder` + "vezorad.lock" (the folder text as given, like every output
+  // file's name), created 0600 and opened without following a link and
+  // without waiting on a FIFO. Refused unless it is a regular file owned by
+  // this user.
+  bool AcquireFolderLock(const std::string& folder, long wait_seconds) override;
   // uname(2): release "6.1.0-18-amd64" gives 6, 1, 0; platform 0; the
   // service-pack text is the kernel's version string.
   OsVersion Version() override;
@@ -74,7 +82,11 @@ class PosixSystem final : public System {
   std::unique_ptr<CurlConnectionPool> http_pool_ =
       std::make_unique<CurlConnectionPool>(HttpConfig{});
   int lock_fd_ = -1;
+  int folder_lock_fd_ = -1;
 };
+
+// The name of the output folder's lock file.
+inline constexpr const char* kFolderLockFile = "vezorad.lock";
 
 // Helpers, exposed for tests.
 
@@ -88,8 +100,15 @@ struct FileIdentity {
 // on `file`.
 bool LockTableHolds(std::string_view proc_locks, const FileIdentity& file);
 OsVersion ParseKernelRelease(std::string_view release, std::string version_text);
+// The folder of the instance locks: `runtime_dir` when it is absolute (a
+// trailing '/' dropped), else "/tmp/vezorad-" + the user's number.
+std::string LockFolder(const std::string& runtime_dir, unsigned long uid);
+// Opens a folder only this user can write: made 0700 when missing; -1 unless
+// it is a folder (a link is not followed) owned by the effective user
+// without write access for group or others.
+int OpenPrivateFolder(const std::string& folder);
 // Full system path of the lock file for `name` under `runtime_dir` (empty or
-// relative: /tmp).
+// relative: LockFolder's fallback for this process's effective user).
 std::string LockFilePath(const std::string& runtime_dir, const std::string& name);
 
 }  // namespace vezorad::platform

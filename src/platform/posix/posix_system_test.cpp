@@ -1,5 +1,6 @@
 #include "platform/posix/posix_system.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <ctime>
 #include <string>
 
@@ -40,6 +43,7 @@ TEST(ParseKernelRelease, TakesMajorMinorPatch) {
 }
 
 TEST(LockFilePath, PlacesThePrefixedNameInTheRuntimeFolder) {
+  const std::string kPrivate = "/tmp/vezorad-" + std::to_string(::geteuid()) + "/vezorad-_a_b";
   struct Case {
     const char* runtime;
     const char* name;
@@ -47,8 +51,10 @@ TEST(LockFilePath, PlacesThePrefixedNameInTheRuntimeFolder) {
   } cases[] = {
       {"/run/user/1000", "_opt_vezorad_vezorad", "/run/user/1000/vezorad-_opt_vezorad_vezorad"},
       {"/run/user/1000/", "_a_b", "/run/user/1000/vezorad-_a_b"},
-      {"", "_a_b", "/tmp/vezorad-_a_b"},
-      {"relative/dir", "_a_b", "/tmp/vezorad-_a_b"},
+      // Without a runtime folder: the user's own folder in /tmp, never /tmp
+      // itself, where any other user could hold the lock.
+      {"", "_a_b", kPrivate.c_str()},
+      {"relative/dir", "_a_b", kPrivate.c_str()},
       // A name can never reach outside the folder.
       {"/run/user/1", "../../etc/x", "/run/user/1/vezorad-.._.._etc_x"},
   };
@@ -56,6 +62,60 @@ TEST(LockFilePath, PlacesThePrefixedNameInTheRuntimeFolder) {
     SCOPED_TRACE(std::string(c.runtime) + " | " + c.name);
     EXPECT_EQ(LockFilePath(c.runtime, c.name), c.path);
   }
+}
+
+TEST(LockFolder, TheRuntimeFolderOrTheUsersOwnFolderInTmp) {
+  EXPECT_EQ(LockFolder("/run/user/1000", 1000), "/run/user/1000");
+  EXPECT_EQ(LockFolder("/run/user/1000/", 1000), "/run/user/1000");
+  EXPECT_EQ(LockFolder("/", 7), "/");
+  EXPECT_EQ(LockFolder("", 1000), "/tmp/vezorad-1000");
+  EXPECT_EQ(LockFolder("run/user", 0), "/tmp/vezorad-0");
+}
+
+// The fallback folder of the instance locks is used only when nobody else
+// can place or hold a lock in it.
+TEST(OpenPrivateFolder, MadeForTheUserAloneAndRefusedOtherwise) {
+  char pattern[] = "/tmp/vezorad-private-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string base = pattern;
+  const std::string made = base + "/made";
+  int fd = OpenPrivateFolder(made);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  struct stat info {};
+  ASSERT_EQ(::lstat(made.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  EXPECT_EQ(info.st_uid, ::geteuid());
+  // Kept and used again by the next run.
+  fd = OpenPrivateFolder(made);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) ::close(fd);
+
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> plant;  // false: cannot be staged here
+  } cases[] = {
+      {"group-writable", [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0 && ::chmod(p.c_str(), 0770) == 0; }},
+      {"world-writable", [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0 && ::chmod(p.c_str(), 01777) == 0; }},
+      {"a link to a private folder",
+       [&](const std::string& p) { return ::symlink(made.c_str(), p.c_str()) == 0; }},
+      {"a file", [](const std::string& p) { return ::close(::open(p.c_str(), O_CREAT | O_WRONLY, 0600)) == 0; }},
+      {"another user's", [](const std::string& p) {
+         return ::geteuid() == 0 && ::mkdir(p.c_str(), 0700) == 0 && ::chown(p.c_str(), 12345, 12345) == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = base + "/" + c.name;
+    if (!c.plant(path)) {
+      std::printf("[  SKIPPED ] %s: cannot be staged without root\n", c.name);
+      continue;
+    }
+    fd = OpenPrivateFolder(path);
+    EXPECT_LT(fd, 0);
+    if (fd >= 0) ::close(fd);
+  }
+  std::system(("rm -rf '" + base + "'").c_str());
 }
 
 TEST(LockFilePath, AVeryLongNameStillMakesAValidAndDistinctFileName) {
@@ -344,6 +404,94 @@ TEST(PosixSystem, VersionReportsTheRunningKernel) {
   EXPECT_GE(v.major, 3);
   EXPECT_EQ(v.platform, 0);
   EXPECT_FALSE(v.service_pack.empty());
+}
+
+
+// The output folder's lock: one run per folder whatever the program path,
+// taken only on a plain file of this user's at the folder's own name.
+class FolderLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vezorad-folder-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = std::string(pattern) + "/";
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  // Runs AcquireFolderLock(folder, 0) in a new process.
+  static bool OtherProcessGets(const std::string& folder) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      PosixSystem other;
+      ::_exit(other.AcquireFolderLock(folder, 0) ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(FolderLockTest, ASecondProcessOnTheSameFolderIsRefusedUntilTheFirstEnds) {
+  {
+    PosixSystem first;
+    ASSERT_TRUE(first.AcquireFolderLock(dir_, 0));
+    EXPECT_FALSE(OtherProcessGets(dir_));
+    ASSERT_EQ(::mkdir((dir_ + "other").c_str(), 0700), 0);
+    EXPECT_TRUE(OtherProcessGets(dir_ + "other/"));  // another folder
+    struct stat info {};
+    ASSERT_EQ(::lstat((dir_ + "vezorad.lock").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+  }
+  EXPECT_TRUE(OtherProcessGets(dir_));
+}
+
+TEST_F(FolderLockTest, WhatIsNotThisUsersPlainFileIsRefusedAndLeftAlone) {
+  const std::string lock = dir_ + "vezorad.lock";
+  const std::string target = dir_ + "target";
+  struct Case {
+    const char* name;
+    std::function<bool()> plant;  // false: cannot be staged here
+  } cases[] = {
+      {"a link to a file", [&] {
+         std::FILE* f = std::fopen(target.c_str(), "w");
+         if (f) std::fclose(f);
+         return ::symlink(target.c_str(), lock.c_str()) == 0;
+       }},
+      {"a dangling link", [&] { return ::symlink((dir_ + "nowhere").c_str(), lock.c_str()) == 0; }},
+      {"a FIFO", [&] { return ::mkfifo(lock.c_str(), 0600) == 0; }},
+      {"a folder", [&] { return ::mkdir(lock.c_str(), 0700) == 0; }},
+      {"another user's file", [&] {
+         return ::geteuid() == 0 && ::close(::open(lock.c_str(), O_CREAT | O_WRONLY, 0644)) == 0 &&
+                ::chown(lock.c_str(), 12345, 12345) == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::system(("rm -rf '" + lock + "' '" + target + "'").c_str());
+    if (!c.plant()) {
+      std::printf("[  SKIPPED ] %s: cannot be staged without root\n", c.name);
+      continue;
+    }
+    struct stat before {};
+    ASSERT_EQ(::lstat(lock.c_str(), &before), 0);
+    PosixSystem system;
+    EXPECT_FALSE(system.AcquireFolderLock(dir_, 0));
+    struct stat after {};
+    ASSERT_EQ(::lstat(lock.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_NE(::access((dir_ + "nowhere").c_str(), F_OK), 0);
+  }
+}
+
+TEST_F(FolderLockTest, AFolderWhereNothingCanBeMadeIsNoReasonToRefuse) {
+  PosixSystem system;
+  EXPECT_TRUE(system.AcquireFolderLock(dir_ + "missing/", 0));
+  EXPECT_NE(::access((dir_ + "missing").c_str(), F_OK), 0);
 }
 
 }  // namespace

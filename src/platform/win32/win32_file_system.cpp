@@ -110,6 +110,24 @@ class OwnerOnlySecurity {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+#ifndef ERROR_STOPPED_ON_SYMLINK
+#define ERROR_STOPPED_ON_SYMLINK 681L
+#endif
+
+// True when a reparse point (a symbolic link, a junction) stands at the name.
+bool IsReparsePoint(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// True when the opened entry itself is a reparse point (opened with
+// FILE_FLAG_OPEN_REPARSE_POINT, the link and not its target).
+bool HandleIsReparsePoint(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return ::GetFileInformationByHandle(file, &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 }  // namespace
 
 bool Win32FileSystem::Exists(const std::string& path) {
@@ -126,14 +144,22 @@ bool Win32FileSystem::Append(const std::string& path, std::string_view bytes) {
   bool created = false;
   // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of
   // the file, whoever else appends at the same time.
+  // A link planted in the file's place is opened as itself and refused, never
+  // followed: the lines would land in whatever file it names.
+  constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
   Handle file(::CreateFileW(system_path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                            nullptr, OPEN_EXISTING, kFlags, nullptr));
   if (!file.valid() && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
     file.Reset(::CreateFileW(system_path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll,
-                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+                             nullptr, CREATE_NEW, kFlags, nullptr));
     created = file.valid();
   }
   if (!file.valid()) return Failed();
+  if (HandleIsReparsePoint(file.get())) {
+    file.Close();
+    ::SetLastError(ERROR_STOPPED_ON_SYMLINK);
+    return Failed();
+  }
   LARGE_INTEGER before{};
   if (!::GetFileSizeEx(file.get(), &before)) return Failed();
   if (WriteAll(file.get(), bytes)) {
@@ -176,6 +202,32 @@ std::optional<std::string> Win32FileSystem::Read(const std::string& path) {
   return content;
 }
 
+std::optional<std::string> Win32FileSystem::ReadAtMost(const std::string& path,
+                                                       std::uint64_t max_bytes) {
+  Handle file(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return std::nullopt;
+  LARGE_INTEGER size{};
+  if (::GetFileType(file.get()) == FILE_TYPE_DISK && ::GetFileSizeEx(file.get(), &size) &&
+      static_cast<std::uint64_t>(size.QuadPart) > max_bytes) {
+    return std::nullopt;
+  }
+  // The size can change while it is read: the bound is kept on what is read,
+  // never more than one byte past it.
+  std::string content;
+  std::vector<char> buffer(65536);
+  for (;;) {
+    const std::uint64_t room = max_bytes + 1 - content.size();
+    const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(buffer.size(), room));
+    DWORD n = 0;
+    if (!::ReadFile(file.get(), buffer.data(), want, &n, nullptr)) return std::nullopt;
+    if (n == 0) break;
+    content.append(buffer.data(), n);
+    if (content.size() > max_bytes) return std::nullopt;
+  }
+  return content;
+}
+
 bool Win32FileSystem::Write(const std::string& path, std::string_view bytes, bool owner_only) {
   const std::wstring system_path = SystemPath(path);
   OwnerOnlySecurity security;
@@ -187,11 +239,26 @@ bool Win32FileSystem::Write(const std::string& path, std::string_view bytes, boo
       return Failed();
     }
   }
+  // A link standing in the file's place goes (DeleteFileW removes the link,
+  // not what it names) and a new file is made under the name; a link planted
+  // again meanwhile makes the create fail.
+  bool fresh = owner_only;
+  if (!owner_only && IsReparsePoint(system_path)) {
+    if (!::DeleteFileW(system_path.c_str()) && !::RemoveDirectoryW(system_path.c_str())) {
+      return Failed();
+    }
+    fresh = true;
+  }
   Handle file(::CreateFileW(system_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                             owner_only ? security.attributes() : nullptr,
-                            owner_only ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
+                            fresh ? CREATE_NEW : CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file.valid()) return Failed();
+  if (HandleIsReparsePoint(file.get())) {
+    file.Close();
+    ::SetLastError(ERROR_STOPPED_ON_SYMLINK);
+    return Failed();
+  }
   if (!WriteAll(file.get(), bytes)) return Failed();
   if (!file.Close()) return Failed();
   return true;

@@ -21,13 +21,15 @@ class Win32FileSystem final : public FileSystem {
   // Opened for appending only (each write lands at the end of the file),
   // created with the folder's inherited permissions when missing. Every byte
   // written, or false with the file cut back to its old size (SetEndOfFile),
-  // or removed when this call created it.
+  // or removed when this call created it. A reparse point (symbolic link,
+  // junction) at the name is refused, its target untouched.
   bool Append(const std::string& path, std::string_view bytes) override;
   std::optional<std::string> Read(const std::string& path) override;
   // Creates or truncates. With `owner_only` an existing file is deleted
   // first and a new one, owned by this user, is created with the owner-only
   // permissions below, so no byte of the new content is ever readable by
-  // anyone else; false when the old file cannot be deleted.
+  // anyone else; false when the old file cannot be deleted. A reparse point
+  // at the name is deleted (the link, never its target) and a new file made.
   bool Write(const std::string& path, std::string_view bytes, bool owner_only) override;
   // Writes a new file beside the target (created only when that name is
   // free), flushes it to disk (FlushFileBuffers) and moves it over the
@@ -44,6 +46,9 @@ class Win32FileSystem final : public FileSystem {
   // The system's text of the error the failed call met.
   std::string LastFailure() override;
   char Separator() const override { return '\\'; }
+  // A disk file larger than the bound is refused from its size alone;
+  // anything else is read up to one byte past the bound.
+  std::optional<std::string> ReadAtMost(const std::string& path, std::uint64_t max_bytes) override;
 
  private:
   // Records GetLastError as the last failure and returns false.

@@ -172,6 +172,25 @@ class Win32FileSystemTest : public ::testing::Test {
   Win32FileSystem files_;
 };
 
+TEST_F(Win32FileSystemTest, ReadAtMostStopsAtTheBound) {
+  Put(Path("ten.bin"), "0123456789");
+  struct Case {
+    std::string path;
+    std::uint64_t bound;
+    std::optional<std::string> read;
+  } cases[] = {
+      {Path("ten.bin"), 10, "0123456789"},
+      {Path("ten.bin"), 100, "0123456789"},
+      {Path("ten.bin"), 9, std::nullopt},
+      {Path("ten.bin"), 0, std::nullopt},
+      {Path("absent.bin"), 100, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + std::to_string(c.bound));
+    EXPECT_EQ(files_.ReadAtMost(c.path, c.bound), c.read);
+  }
+}
+
 TEST_F(Win32FileSystemTest, ReplaceAtomicallyReplacesAndLeavesNothingBehind) {
   const std::string target = Path("ticket.tkt");
   Put(target, "old content");

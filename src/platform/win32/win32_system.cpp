@@ -102,6 +102,7 @@ int ZoneOffsetSeconds(long long utc_ticks, long long local_ticks) {
 }
 
 Win32System::~Win32System() {
+  if (folder_lock_ != nullptr) ::CloseHandle(folder_lock_);
   if (mutex_ != nullptr) {
     ::ReleaseMutex(mutex_);
     ::CloseHandle(mutex_);
@@ -135,6 +136,40 @@ bool Win32System::AcquireInstanceLock(const std::string& name, long wait_seconds
 }
 
 bool Win32System::OtherCopyMayRun() { return true; }
+
+bool Win32System::AcquireFolderLock(const std::string& folder, long wait_seconds) {
+  if (folder_lock_ != nullptr) return true;
+  const std::wstring path = Cp1252ToWide(folder + "vezorad.lock");
+  constexpr long kPollMilliseconds = 100;
+  long polls_left = wait_seconds > 0 ? wait_seconds * (1000 / kPollMilliseconds) : 0;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (;;) {
+    file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE) break;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+      if (polls_left-- <= 0) return false;
+      ::Sleep(kPollMilliseconds);
+      continue;
+    }
+    // Where no file can be made, no result can be written either: the run
+    // goes on and meets that at its usual step. Something at the name that
+    // cannot be opened is refused.
+    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    return error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ||
+           error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
+           error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    ::CloseHandle(file);
+    return false;
+  }
+  folder_lock_ = file;
+  return true;
+}
 
 OsVersion Win32System::Version() {
   using RtlGetVersionCall = LONG(WINAPI*)(OSVERSIONINFOW*);

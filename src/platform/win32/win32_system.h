@@ -69,9 +69,16 @@ class Win32System final : public System {
   // Both act only when standard input and output are consoles.
   void ClearConsole() override;
   void WaitForKey() override;
+  // The file `folder` + "vezorad.lock" opened (created when missing) with no
+  // sharing at all, so no other process can open it while this one lives;
+  // polled every 100 ms for up to `wait_seconds` while another holds it.
+  // Opened as itself when it is a reparse point (symbolic link, junction),
+  // and then refused, as is a folder of that name.
+  bool AcquireFolderLock(const std::string& folder, long wait_seconds) override;
 
  private:
   void* mutex_ = nullptr;  // the instance lock's HANDLE while held
+  void* folder_lock_ = nullptr;  // the output folder's lock file while held
   HttpConfig http_config_;
 };
 

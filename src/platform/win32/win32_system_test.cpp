@@ -44,6 +44,9 @@ int RunHelper(int argc, char** argv) {
     if (!system.AcquireInstanceLock(arg(3), 0)) return 1;
     ::ExitProcess(0);  // no destructor: the mutex is abandoned
   }
+  if (action == "folder-lock") {
+    return system.AcquireFolderLock(arg(3), std::stol(arg(4))) ? 0 : 1;
+  }
   if (action == "write") {
     system.WriteStandardError(arg(3));
     return 0;
@@ -99,6 +102,31 @@ TEST(InstanceLockTest, ASecondProcessIsRefusedWhileTheFirstHoldsIt) {
   EXPECT_EQ(Helper({"lock", name, "0"}).exit_status, 1);
   // Another name (another program path) is not held back.
   EXPECT_EQ(Helper({"lock", other, "0"}).exit_status, 0);
+}
+
+// The output folder's lock: one process per folder, whatever its program
+// path; a folder of that name is refused; a folder where nothing can be made
+// is no reason to refuse.
+TEST(FolderLockTest, ASecondProcessOnTheSameFolderIsRefusedUntilTheFirstEnds) {
+  wchar_t temp[MAX_PATH];
+  ASSERT_GT(::GetTempPathW(MAX_PATH, temp), 0u);
+  const std::string folder = WideToCp1252(temp) + UniqueName("folder") + "\\";
+  ASSERT_TRUE(::CreateDirectoryW(Cp1252ToWide(folder).c_str(), nullptr));
+  {
+    Win32System first;
+    ASSERT_TRUE(first.AcquireFolderLock(folder, 0));
+    EXPECT_TRUE(first.AcquireFolderLock(folder, 0));  // held already
+    EXPECT_EQ(Helper({"folder-lock", folder, "0"}).exit_status, 1);
+    EXPECT_EQ(Helper({"folder-lock", folder + "missing\\", "0"}).exit_status, 0);
+  }
+  EXPECT_EQ(Helper({"folder-lock", folder, "0"}).exit_status, 0);
+  const std::wstring lock = Cp1252ToWide(folder + "vezorad.lock");
+  ASSERT_TRUE(::DeleteFileW(lock.c_str()));
+  ASSERT_TRUE(::CreateDirectoryW(lock.c_str(), nullptr));
+  Win32System system;
+  EXPECT_FALSE(system.AcquireFolderLock(folder, 0));
+  ::RemoveDirectoryW(lock.c_str());
+  ::RemoveDirectoryW(Cp1252ToWide(folder).c_str());
 }
 
 TEST(InstanceLockTest, TheLockIsFreeAgainWhenItsHolderEnds) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <chrono>
 #include <string_view>
 #include <utility>
@@ -498,6 +499,8 @@ class WinHttpClient : public HttpClient {
     const std::wstring length_text = QueryHeader(request, WINHTTP_QUERY_CONTENT_LENGTH);
     if (!length_text.empty()) {
       const unsigned long long length = std::wcstoull(length_text.c_str(), nullptr, 10);
+      // An announced length past the bound is refused before any of the body.
+      if (limit_ != 0 && length > limit_) throw AnswerTooLarge(ERROR_FILE_TOO_LARGE, limit_);
       if (length > 0) {
         response.body.reserve(static_cast<std::size_t>(std::min(length, kLargestReservation)));
       }
@@ -506,6 +509,7 @@ class WinHttpClient : public HttpClient {
         BodyCharsetOf(NarrowAscii(QueryHeader(request, WINHTTP_QUERY_CONTENT_TYPE)));
     Utf8ToCp1252Stream utf8{/*drop_leading_bom=*/true};
     std::vector<char> buffer(64 * 1024);
+    std::uint64_t received = 0;
     for (;;) {
       SetTimeouts(request, deadline);
       DWORD read = 0;
@@ -513,6 +517,10 @@ class WinHttpClient : public HttpClient {
         Fail(::GetLastError());
       }
       if (read == 0) break;
+      // Counted as received, before conversion: the transfer is abandoned at
+      // the first piece past the bound (the handles close as Post unwinds).
+      received += read;
+      if (limit_ != 0 && received > limit_) throw AnswerTooLarge(ERROR_FILE_TOO_LARGE, limit_);
       const std::string_view bytes(buffer.data(), read);
       switch (charset) {
         case BodyCharset::kCp1252: response.body.append(bytes); break;
@@ -523,6 +531,7 @@ class WinHttpClient : public HttpClient {
     if (charset == BodyCharset::kUtf8) utf8.Finish(response.body);
     return response;
   }
+  void LimitAnswer(std::uint64_t max_bytes) override { limit_ = max_bytes; }
 
   // Each blocking step waits at most what is left of the exchange's time, and
   // connecting at most CONNECT_TIMEOUT too; nothing left is a time-out.
@@ -542,6 +551,7 @@ class WinHttpClient : public HttpClient {
   }
 
   HttpConfig config_;
+  std::uint64_t limit_ = 0;  // 0: answers unbounded
 };
 
 }  // namespace
