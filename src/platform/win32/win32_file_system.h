@@ -37,6 +37,7 @@ class Win32FileSystem final : public FileSystem {
                          bool owner_only) override;
   // Last write time of the file (a link is followed).
   std::optional<std::int64_t> ModifiedTime(const std::string& path) override;
+  bool IsRegularFile(const std::string& path) override;
   // FindFirstFileW / FindNextFileW; names arrive in the program's code page.
   std::vector<std::string> ListFolder(const std::string& folder) override;
   // The system's text of the error the failed call met.
