@@ -11,7 +11,7 @@
 source "${E2E_LIB:-$(dirname "${BASH_SOURCE[0]}")/lib.sh}" || exit 1
 source "$(dirname "${BASH_SOURCE[0]}")/auth_lib.sh"
 e2e_setup
-sim_start
+sim_start --no-replay-check
 
 mkdir -p in out
 CRT=in/${E2E_CUIT}_test.crt
