@@ -186,7 +186,7 @@ bool IsWholePemBlock(std::string_view content, const std::vector<std::string_vie
     for (char c : body) {
       if (IsBase64Character(c)) {
         any = true;
-      } else if (c != '\r' && c != '\n' && c != ' ' && c != '\t') {
+      } else if (c != '\r' && c != '\n') {
         clean = false;
         break;
       }

@@ -70,7 +70,7 @@ std::string NotRegularFileText(const std::string& path);
 
 // True when `content` holds a complete PEM block of one of `labels`: a begin
 // boundary, the end boundary of the same label after it, and between them
-// only Base64 characters, line breaks and blanks, at least one Base64
+// only Base64 characters and line breaks, at least one Base64
 // character, after optional "Name: value" header lines (the legacy
 // encrypted form). A file cut anywhere before its end boundary is not whole.
 bool IsWholePemBlock(std::string_view content, const std::vector<std::string_view>& labels);

@@ -417,6 +417,8 @@ TEST(CertificateFilesParts, WholeKeyOfAnyKindAndWholeCertificate) {
       {"-----BEGIN CERTIFICATE-----" + body + "-----END CERTIFICATE-----\n", ".key", false, false},
       {"-----BEGIN PRIVATE KEY-----" + body + "-----END PRIVATE KEY-----\n", ".crt", false, false},
       {"-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n" + body, ".key", false, true},
+      {"-----BEGIN CERTIFICATE-----\nMIIB\nthis line is not base64\n-----END CERTIFICATE-----\n",
+       ".crt", false, false},
       {"", ".key", false, false},
       {std::string(2000, '\0'), ".crt", false, false},
   };
