@@ -36,22 +36,8 @@ platform::ProcessResult RunTool(RunContext& run, bool legacy) {
   run.os.files.Remove(kTempPem);
   run.os.files.Write(kTempPem, "", /*owner_only=*/true);
   return run.os.system.RunProcess(CertificateCommand(run.settings, legacy),
-                                  {{kPasswordVariable, run.settings.CCERTIFICADOPASSWORD}});
-}
-
-// Cuts one block and writes it, followed by CR LF, as the whole content of
-// `path`: into a temporary file renamed over the path, so that the file is
-// whole or absent whenever the run ends. The warning box names the path when
-// the block is missing or too short, or when the file cannot be written.
-bool WriteBlock(RunContext& run, std::string_view pem, std::string_view label,
-                const std::string& path, bool owner_only, std::string* cause) {
-  std::optional<std::string> block = CutPemBlock(pem, label);
-  if (!block || !run.os.files.ReplaceAtomically(path, *block + "\r\n", owner_only)) {
-    WarningBox(run, run.settings.CVERSION, "ERROR AL CREAR " + path);
-    if (cause) *cause = OneLine("ERROR AL CREAR " + path);
-    return false;
-  }
-  return true;
+                                  {{kPasswordVariable, run.settings.CCERTIFICADOPASSWORD}},
+                                  run.settings.install.TIMEOUT);
 }
 
 // Removes "tempcrt.pem" (the container's certificate and key) when the
@@ -173,6 +159,67 @@ bool IsReadableDerivedFile(std::string_view content, std::string_view label) {
   return true;
 }
 
+bool IsWholePemBlock(std::string_view content, const std::vector<std::string_view>& labels) {
+  for (std::string_view label : labels) {
+    const std::string begin = "-----BEGIN " + std::string(label) + "-----";
+    const std::string end = "-----END " + std::string(label) + "-----";
+    const std::size_t b = content.find(begin);
+    if (b == std::string_view::npos) continue;
+    const std::size_t body_start = b + begin.size();
+    const std::size_t e = content.find(end, body_start);
+    if (e == std::string_view::npos) continue;
+    std::string_view body = content.substr(body_start, e - body_start);
+    // Header lines ("Proc-Type: 4,ENCRYPTED", "DEK-Info: ...") end at the
+    // first empty line.
+    if (body.find(':') != std::string_view::npos) {
+      std::size_t blank = body.find("\n\n");
+      std::size_t skip = 2;
+      if (blank == std::string_view::npos) {
+        blank = body.find("\n\r\n");
+        skip = 3;
+      }
+      if (blank == std::string_view::npos) continue;
+      body.remove_prefix(blank + skip);
+    }
+    bool any = false;
+    bool clean = true;
+    for (char c : body) {
+      if (IsBase64Character(c)) {
+        any = true;
+      } else if (c != '\r' && c != '\n') {
+        clean = false;
+        break;
+      }
+    }
+    if (any && clean) return true;
+  }
+  return false;
+}
+
+bool IsWholeDerivedFile(std::string_view content, std::string_view extension) {
+  if (extension == ".crt") return IsWholePemBlock(content, {kCertificateLabel});
+  return IsWholePemBlock(content, {"PRIVATE KEY", "ENCRYPTED PRIVATE KEY", "RSA PRIVATE KEY",
+                                   "EC PRIVATE KEY"});
+}
+
+bool IsEncryptedKey(std::string_view content) {
+  return content.find("-----BEGIN ENCRYPTED PRIVATE KEY-----") != std::string_view::npos ||
+         content.find("Proc-Type: 4,ENCRYPTED") != std::string_view::npos;
+}
+
+std::string NotRegularFileText(const std::string& path) { return path + " NO ES UN ARCHIVO REGULAR"; }
+
+std::optional<std::string> IrregularDerivedFile(RunContext& run, const std::string& cuit) {
+  for (const char* extension : {".crt", ".key"}) {
+    const std::string path = DerivedFilePath(run.settings, cuit, extension);
+    if (run.os.files.Exists(path) && !run.os.files.IsRegularFile(path)) {
+      WarningBox(run, run.settings.CVERSION, NotRegularFileText(path));
+      return NotRegularFileText(path);
+    }
+  }
+  return std::nullopt;
+}
+
 bool DerivedFilesOutdated(RunContext& run, const std::string& cuit) {
   platform::FileSystem& files = run.os.files;
   const std::string crt_path = DerivedFilePath(run.settings, cuit, ".crt");
@@ -180,13 +227,16 @@ bool DerivedFilesOutdated(RunContext& run, const std::string& cuit) {
   const std::optional<std::int64_t> crt = files.ModifiedTime(crt_path);
   const std::optional<std::int64_t> key = files.ModifiedTime(key_path);
   if (!crt || !key) return true;
-  // A file cut short or emptied (by a run ended in the middle of writing it
+  // A file cut short or emptied (a run ended in the middle of writing it
   // with an earlier version, a full disk, a crash) counts as absent: it is
   // derived again instead of failing every later signature.
-  if (!IsReadableDerivedFile(files.Read(crt_path).value_or(std::string()), kCertificateLabel) ||
-      !IsReadableDerivedFile(files.Read(key_path).value_or(std::string()), kKeyLabel)) {
+  if (!IsWholeDerivedFile(files.Read(crt_path).value_or(std::string()), ".crt") ||
+      !IsWholeDerivedFile(files.Read(key_path).value_or(std::string()), ".key")) {
     return true;
   }
+  // A newer container can only be extracted with its password; without one
+  // the pair in hand goes on serving.
+  if (run.settings.CCERTIFICADOPASSWORD.empty()) return false;
   const std::optional<std::int64_t> container = files.ModifiedTime(run.settings.CCERTIFICADO);
   return container && (*container > *crt || *container > *key);
 }
@@ -194,53 +244,87 @@ bool DerivedFilesOutdated(RunContext& run, const std::string& cuit) {
 bool CREARFILESCERT(RunContext& run, const std::string& cuit, std::string* cause) {
   RoutineScope scope("CREARFILESCERT");
   RunSettings& s = run.settings;
+  platform::FileSystem& files = run.os.files;
   const std::string crt = DerivedFilePath(s, cuit, ".crt");
   const std::string key = DerivedFilePath(s, cuit, ".key");
   const std::string source = DerivedFilePath(s, cuit, ".source");
+  auto fail = [&](const std::string& box, const std::string& why) {
+    WarningBox(run, s.CVERSION, box);
+    if (cause) *cause = OneLine(why);
+    return false;
+  };
 
-  for (const std::string& path : {std::string(kTempPem), crt, key, source}) {
-    run.os.files.Remove(path);
-  }
+  // Only the tool's output of an earlier extraction goes; the pair stays
+  // until a whole new pair replaces it.
+  files.Remove(kTempPem);
   ExtractionFileRemoval removal(run);
 
   if (s.CCERTIFICADOPASSWORD.empty()) {
-    WarningBox(run, s.CVERSION,
-               std::string("ERROR AL CREAR ") + kTempPem +
-                   "\r\nFALTA ESPECIFICAR CONTRASE\xD1" "A DEL CERTIFICADO"
-                   "\r\nEN LINEA DE COMANDOS DE LA INTERFASE");
-    if (cause) *cause = "FALTA ESPECIFICAR CONTRASE\xD1" "A DEL CERTIFICADO";
-    return false;
+    std::string box = std::string("ERROR AL CREAR ") + kTempPem +
+                      "\r\nFALTA ESPECIFICAR CONTRASE\xD1" "A DEL CERTIFICADO"
+                      "\r\nEN LINEA DE COMANDOS DE LA INTERFASE";
+    std::string why = "FALTA ESPECIFICAR CONTRASE\xD1" "A DEL CERTIFICADO";
+    for (const auto& [path, extension] : {std::pair{crt, ".crt"}, std::pair{key, ".key"}}) {
+      if (files.Exists(path) &&
+          !IsWholeDerivedFile(files.Read(path).value_or(std::string()), extension)) {
+        box += "\r\nARCHIVO INCOMPLETO: " + path;
+        why += " - ARCHIVO INCOMPLETO: " + path;
+        break;
+      }
+    }
+    return fail(box, why);
+  }
+
+  // A FIFO or a device in the container's place would hold the tool for
+  // ever; a missing container is left for the tool to report.
+  if (files.Exists(s.CCERTIFICADO) && !files.IsRegularFile(s.CCERTIFICADO)) {
+    return fail("ERROR OPENSSL.EXE AL CREAR CRT Y KEY \r\n" + NotRegularFileText(s.CCERTIFICADO),
+                "ERROR OPENSSL.EXE AL CREAR CRT Y KEY: " + NotRegularFileText(s.CCERTIFICADO));
   }
 
   if (s.LDEBUG) WRITEFILE(run, "comando2.bat", CertificateCommandLine(s));
 
   platform::ProcessResult result = RunTool(run, /*legacy=*/false);
-  if (result.exit_status != 0 && IsUnsupportedAlgorithm(result.stderr_text)) {
+  if (result.exit_status != 0 && !result.timed_out && IsUnsupportedAlgorithm(result.stderr_text)) {
     result = RunTool(run, /*legacy=*/true);
   }
-  if (result.exit_status != 0) {
-    WarningBox(run, s.CVERSION,
-               "ERROR OPENSSL.EXE AL CREAR CRT Y KEY \r\n" + STR(result.exit_status, 5) + " " +
-                   ERRORTXT(result.exit_status) + "\r\n" + result.stderr_text);
-    if (cause) {
-      *cause = ToolFailureCause("ERROR OPENSSL.EXE AL CREAR CRT Y KEY", result, s.install.OPENSSL);
-    }
-    return false;
+  if (result.exit_status != 0 || result.timed_out) {
+    return fail(ToolFailureBoxText("ERROR OPENSSL.EXE AL CREAR CRT Y KEY ", result, s.install.TIMEOUT),
+                ToolFailureCause("ERROR OPENSSL.EXE AL CREAR CRT Y KEY", result, s.install.OPENSSL,
+                                 s.install.TIMEOUT));
   }
 
-  const std::string pem = run.os.files.Read(kTempPem).value_or(std::string());
+  const std::string pem = files.Read(kTempPem).value_or(std::string());
   // Read: the key it holds stays on disk no longer than it must.
-  if (!s.LDEBUG) run.os.files.Remove(kTempPem);
-  if (!WriteBlock(run, pem, kCertificateLabel, crt, /*owner_only=*/false, cause)) return false;
-  if (!WriteBlock(run, pem, kKeyLabel, key, /*owner_only=*/true, cause)) return false;
+  if (!s.LDEBUG) files.Remove(kTempPem);
 
-  std::optional<std::string> subject = FindSubjectLine(pem);
+  // Everything the new pair needs is found before the old pair is touched.
+  const std::optional<std::string> crt_block = CutPemBlock(pem, kCertificateLabel);
+  if (!crt_block) return fail("ERROR AL CREAR " + crt, "ERROR AL CREAR " + crt);
+  const std::optional<std::string> key_block = CutPemBlock(pem, kKeyLabel);
+  if (!key_block) return fail("ERROR AL CREAR " + key, "ERROR AL CREAR " + key);
+  const std::optional<std::string> subject = FindSubjectLine(pem);
   if (!subject) {
-    WarningBox(run, s.CVERSION, "ERROR AL BUSCAR LINEA \"subject\" EN TEMPCRT.PEM");
-    if (cause) *cause = "ERROR AL BUSCAR LINEA \"subject\" EN TEMPCRT.PEM";
-    return false;
+    return fail("ERROR AL BUSCAR LINEA \"subject\" EN TEMPCRT.PEM",
+                "ERROR AL BUSCAR LINEA \"subject\" EN TEMPCRT.PEM");
   }
+
+  const std::optional<std::string> old_crt = files.Read(crt);
+  if (!files.ReplaceAtomically(crt, *crt_block + "\r\n", /*owner_only=*/false)) {
+    return fail("ERROR AL CREAR " + crt, "ERROR AL CREAR " + crt);
+  }
+  if (!files.ReplaceAtomically(key, *key_block + "\r\n", /*owner_only=*/true)) {
+    // The certificate goes back to the one that matches the key kept.
+    if (old_crt) {
+      files.ReplaceAtomically(crt, *old_crt, /*owner_only=*/false);
+    } else {
+      files.Remove(crt);
+    }
+    return fail("ERROR AL CREAR " + key, "ERROR AL CREAR " + key);
+  }
+
   s.CSOURCE = SubjectName(*subject);
+  files.Remove(source);
   if (s.LDEBUG) WRITEFILE(run, source, s.CSOURCE);
 
   removal.Succeeded();

@@ -1,5 +1,7 @@
 #include "auth/certificate_files.h"
 
+#include <map>
+
 #include "auth/auth_test_support.h"
 
 namespace vezorad::testing {
@@ -68,21 +70,80 @@ TEST_F(CertificateFilesTest, DebugModeLogsTheCommandAndTheSubjectNameNeverThePas
   }
 }
 
-TEST_F(CertificateFilesTest, EmptyPasswordIsRefusedAndLeavesNothing) {
-  settings.CCERTIFICADOPASSWORD = "";
-  for (const char* path : {"tempcrt.pem", "in/20111111112_test.crt", "in/20111111112_test.key",
-                           "in/20111111112_test.source"}) {
-    fake.files.files[path] = "old";
+// Without a password nothing is run and the pair in hand stays as it is; a
+// derived file that is there but not whole is named, since only the
+// password can derive it again.
+TEST_F(CertificateFilesTest, EmptyPasswordIsRefusedAndKeepsThePair) {
+  const std::string box =
+      "ERROR AL CREAR tempcrt.pem\r\nFALTA ESPECIFICAR CONTRASE\xD1"
+      "A DEL CERTIFICADO\r\nEN LINEA DE COMANDOS DE LA INTERFASE";
+  const std::string cause = "FALTA ESPECIFICAR CONTRASE\xD1" "A DEL CERTIFICADO";
+  struct Case {
+    std::string name;
+    std::map<std::string, std::string> pair;
+    std::string more;  // what the box and the cause add
+  } cases[] = {
+      {"no pair", {}, ""},
+      {"cut key",
+       {{"in/20111111112_test.crt", kCertBlock + "\r\n"},
+        {"in/20111111112_test.key", kKeyBlock.substr(0, 900)}},
+       "ARCHIVO INCOMPLETO: in/20111111112_test.key"},
+      {"damaged certificate",
+       {{"in/20111111112_test.crt", "old"}, {"in/20111111112_test.key", kKeyBlock + "\r\n"}},
+       "ARCHIVO INCOMPLETO: in/20111111112_test.crt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings.CCERTIFICADOPASSWORD = "";
+    fake.files.files = c.pair;
+    fake.files.files["tempcrt.pem"] = "old";
+    fake.dialogs.boxes.clear();
+    std::string why;
+    EXPECT_FALSE(CREARFILESCERT(run, kCuit, &why));
+    EXPECT_TRUE(fake.system.processes.empty());
+    fake.files.files.erase("tempcrt.pem");
+    EXPECT_EQ(fake.files.files, c.pair);
+    ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kWarning);
+    EXPECT_EQ(fake.dialogs.boxes[0].title, "VEZORAD 1.2");
+    EXPECT_EQ(fake.dialogs.boxes[0].text, c.more.empty() ? box : box + "\r\n" + c.more);
+    EXPECT_EQ(why, c.more.empty() ? cause : cause + " - " + c.more);
   }
-  EXPECT_FALSE(CREARFILESCERT(run, kCuit));
+}
+
+// A container that is not a regular file (a FIFO nobody writes) would hold
+// the tool for ever: refused before the tool runs, the pair untouched.
+TEST_F(CertificateFilesTest, ContainerThatIsNotARegularFileIsRefused) {
+  settings.CCERTIFICADO = "certif.pfx";
+  fake.files.files["certif.pfx"] = "";
+  fake.files.special["certif.pfx"] = true;
+  fake.files.files["in/20111111112_test.crt"] = "old crt";
+  std::string why;
+  EXPECT_FALSE(CREARFILESCERT(run, kCuit, &why));
   EXPECT_TRUE(fake.system.processes.empty());
-  EXPECT_TRUE(fake.files.files.empty());
+  EXPECT_TRUE(fake.files.special_reads.empty());
+  EXPECT_EQ(why, "ERROR OPENSSL.EXE AL CREAR CRT Y KEY: certif.pfx NO ES UN ARCHIVO REGULAR");
   ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
-  EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kWarning);
-  EXPECT_EQ(fake.dialogs.boxes[0].title, "VEZORAD 1.2");
   EXPECT_EQ(fake.dialogs.boxes[0].text,
-            "ERROR AL CREAR tempcrt.pem\r\nFALTA ESPECIFICAR CONTRASE\xD1"
-            "A DEL CERTIFICADO\r\nEN LINEA DE COMANDOS DE LA INTERFASE");
+            "ERROR OPENSSL.EXE AL CREAR CRT Y KEY \r\ncertif.pfx NO ES UN ARCHIVO REGULAR");
+  EXPECT_EQ(fake.files.Content("in/20111111112_test.crt"), "old crt");
+}
+
+// The tool gets the TIMEOUT setting; one ended by it is a failure naming the
+// time-out, and the pair stays.
+TEST_F(CertificateFilesTest, ToolEndedByTheTimeOutNamesIt) {
+  settings.install.TIMEOUT = 45;
+  fake.files.files["in/20111111112_test.key"] = "old key";
+  pkcs12_result = {137, "", true};
+  std::string why;
+  EXPECT_FALSE(CREARFILESCERT(run, kCuit, &why));
+  ASSERT_EQ(fake.system.processes.size(), 1u);
+  EXPECT_EQ(fake.system.processes[0].timeout_seconds, 45);
+  EXPECT_EQ(why, "ERROR OPENSSL.EXE AL CREAR CRT Y KEY: NO TERMINO DENTRO DEL TIMEOUT DE 45 SEGUNDOS");
+  ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(fake.dialogs.boxes[0].text,
+            "ERROR OPENSSL.EXE AL CREAR CRT Y KEY \r\nNO TERMINO DENTRO DEL TIMEOUT DE 45 SEGUNDOS\r\n");
+  EXPECT_EQ(fake.files.Content("in/20111111112_test.key"), "old key");
 }
 
 TEST_F(CertificateFilesTest, ToolFailureShowsStatusErrorTextAndStandardError) {
@@ -218,20 +279,25 @@ TEST_F(CertificateFilesTest, CutFailuresNameTheFileAndLeaveWhatTheySay) {
   } cases[] = {
       {PemOutput(PemBlock("CERTIFICATE", 300)), "ERROR AL CREAR in/20111111112_test.crt", {}},
       {PemOutput(kCertBlock, PemBlock("ENCRYPTED PRIVATE KEY", 300)),
-       "ERROR AL CREAR in/20111111112_test.key", {"in/20111111112_test.crt"}},
+       "ERROR AL CREAR in/20111111112_test.key", {}},
       {PemOutput(kCertBlock, PemBlock("PRIVATE KEY", 1700)),
-       "ERROR AL CREAR in/20111111112_test.key", {"in/20111111112_test.crt"}},
+       "ERROR AL CREAR in/20111111112_test.key", {}},
       {PemOutput(kCertBlock, kKeyBlock, "Subject=/C=AR/CN=x CUIT 20111111112"),
-       "ERROR AL BUSCAR LINEA \"subject\" EN TEMPCRT.PEM",
-       {"in/20111111112_test.crt", "in/20111111112_test.key"}},
+       "ERROR AL BUSCAR LINEA \"subject\" EN TEMPCRT.PEM", {}},
   };
+  // Nothing is written before everything the new pair needs is found: an
+  // old pair stays byte for byte.
+  const std::map<std::string, std::string> old_pair{{"in/20111111112_test.crt", "old crt"},
+                                                    {"in/20111111112_test.key", "old key"}};
   // The extracted container goes whatever happens; a debug run keeps it,
   // owner-only, to be looked at.
   for (const bool debug : {false, true}) {
+    for (const bool with_old_pair : {false, true}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(c.box + (debug ? " (debug)" : ""));
+      SCOPED_TRACE(c.box + (debug ? " (debug)" : "") + (with_old_pair ? " (old pair)" : ""));
       settings.LDEBUG = debug;
       fake.files.files.clear();
+      if (with_old_pair) fake.files.files.insert(old_pair.begin(), old_pair.end());
       fake.files.owner_only.clear();
       fake.dialogs.boxes.clear();
       pem = c.pem;
@@ -244,12 +310,17 @@ TEST_F(CertificateFilesTest, CutFailuresNameTheFileAndLeaveWhatTheySay) {
       for (const auto& [path, content] : fake.files.files) {
         if (path != "tempcrt.pem" && path != "comando2.bat") present.push_back(path);
       }
-      EXPECT_EQ(present, c.left);
+      if (with_old_pair) {
+        for (const auto& [path, content] : old_pair) EXPECT_EQ(fake.files.Content(path), content);
+      } else {
+        EXPECT_EQ(present, c.left);
+      }
       EXPECT_EQ(fake.files.Content("tempcrt.pem"), debug ? c.pem : "<absent>");
       if (debug) {
         EXPECT_TRUE(fake.files.owner_only["tempcrt.pem"]);
       }
       EXPECT_EQ(fake.files.Content("out/tamuerro.txt"), "<absent>");
+    }
     }
   }
 }
@@ -282,19 +353,27 @@ TEST_F(CertificateFilesTest, ExtractedContainerGoesOnEveryWayOutUnlessADebugRunF
   }
 }
 
+// A file that cannot be written ends the extraction with the pair as it
+// was: a certificate already replaced goes back to the old one (or away,
+// when there was none), so a new certificate never stands beside an old key.
 TEST_F(CertificateFilesTest, DerivedFilesAreWrittenWholeOrNotAtAll) {
   struct Case {
     std::string unwritable;
     std::string box;
-    std::vector<std::string> left;
+    bool old_pair;
+    std::map<std::string, std::string> left;
   } cases[] = {
-      {"in/20111111112_test.crt", "ERROR AL CREAR in/20111111112_test.crt", {}},
-      {"in/20111111112_test.key", "ERROR AL CREAR in/20111111112_test.key",
-       {"in/20111111112_test.crt"}},
+      {"in/20111111112_test.crt", "ERROR AL CREAR in/20111111112_test.crt", false, {}},
+      {"in/20111111112_test.key", "ERROR AL CREAR in/20111111112_test.key", false, {}},
+      {"in/20111111112_test.crt", "ERROR AL CREAR in/20111111112_test.crt", true,
+       {{"in/20111111112_test.crt", "old crt"}, {"in/20111111112_test.key", "old key"}}},
+      {"in/20111111112_test.key", "ERROR AL CREAR in/20111111112_test.key", true,
+       {{"in/20111111112_test.crt", "old crt"}, {"in/20111111112_test.key", "old key"}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.unwritable);
+    SCOPED_TRACE(c.unwritable + (c.old_pair ? " (old pair)" : ""));
     fake.files.files.clear();
+    if (c.old_pair) fake.files.files = c.left;
     fake.files.unwritable = {{c.unwritable, true}};
     fake.dialogs.boxes.clear();
     std::string cause;
@@ -303,9 +382,52 @@ TEST_F(CertificateFilesTest, DerivedFilesAreWrittenWholeOrNotAtAll) {
     ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
     EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kWarning);
     EXPECT_EQ(fake.dialogs.boxes[0].text, c.box);
-    std::vector<std::string> present;
-    for (const auto& [path, content] : fake.files.files) present.push_back(path);
-    EXPECT_EQ(present, c.left);
+    EXPECT_EQ(fake.files.files, c.left);
+  }
+}
+
+// A key file is whole with a complete private-key block of any kind; a cut
+// or foreign one is not. Encrypted forms are told apart.
+TEST(CertificateFilesParts, WholeKeyOfAnyKindAndWholeCertificate) {
+  const std::string body = "\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\nBKcwggSjAgEAAoIBAQC7=\n";
+  struct Case {
+    std::string content;
+    std::string extension;
+    bool whole;
+    bool encrypted;
+  } cases[] = {
+      {"-----BEGIN PRIVATE KEY-----" + body + "-----END PRIVATE KEY-----\n", ".key", true, false},
+      {"-----BEGIN ENCRYPTED PRIVATE KEY-----" + body + "-----END ENCRYPTED PRIVATE KEY-----\r\n",
+       ".key", true, true},
+      {"-----BEGIN RSA PRIVATE KEY-----" + body + "-----END RSA PRIVATE KEY-----\n", ".key", true,
+       false},
+      {"-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: AES-256-CBC,0A1B\n" +
+           body + "-----END RSA PRIVATE KEY-----\n",
+       ".key", true, true},
+      {"-----BEGIN EC PRIVATE KEY-----\nMHcCAQEEIB==\n-----END EC PRIVATE KEY-----\n", ".key", true,
+       false},
+      {"-----BEGIN CERTIFICATE-----" + body + "-----END CERTIFICATE-----\n", ".crt", true, false},
+      // near misses
+      {"-----BEGIN PRIVATE KEY-----" + body, ".key", false, false},
+      {"-----BEGIN PRIVATE KEY-----" + body + "-----END RSA PRIVATE KEY-----\n", ".key", false,
+       false},
+      {"-----BEGIN PRIVATE KEY-----\n-----END PRIVATE KEY-----\n", ".key", false, false},
+      {"-----BEGIN PRIVATE KEY-----\nthis is no key!\n-----END PRIVATE KEY-----\n", ".key", false,
+       false},
+      {"-----BEGIN CERTIFICATE-----" + body + "-----END CERTIFICATE-----\n", ".key", false, false},
+      {"-----BEGIN PRIVATE KEY-----" + body + "-----END PRIVATE KEY-----\n", ".crt", false, false},
+      {"-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n" + body, ".key", false, true},
+      {"-----BEGIN CERTIFICATE-----\nMIIB\nthis line is not base64\n-----END CERTIFICATE-----\n",
+       ".crt", false, false},
+      {"", ".key", false, false},
+      {std::string(2000, '\0'), ".crt", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content.substr(0, 40) + " as " + c.extension);
+    EXPECT_EQ(IsWholeDerivedFile(c.content, c.extension), c.whole);
+    if (c.extension == ".key") {
+      EXPECT_EQ(IsEncryptedKey(c.content), c.encrypted);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "auth/connection.h"
 
 #include "auth/ticket_cache.h"
+#include "auth/rejected_ticket.h"
 #include "auth/ticket_cause.h"
 #include "util/call_chain.h"
 #include "util/files.h"
@@ -50,6 +51,9 @@ bool CONEXIONWS(RunContext& run, const std::string& cuit, const std::string& env
     return false;
   }
   if (ticket.CTOKEN.empty() || ticket.CSIGN.empty()) {
+    // A cached ticket without credentials is never used again: moved aside
+    // like one the service refused, the next run asks for a new one.
+    if (run.os.files.Exists(s.CTICKETFILE)) SetTicketAside(run, s.CTICKETFILE);
     WarningBox(run, s.CVERSION, "ERROR EN TOKEN O SIGN");
     // A failing run always leaves its line, also when its box went unseen.
     WRITEFILE(run, s.CFILEERROR, "ERROR EN TOKEN O SIGN");

@@ -130,17 +130,21 @@ TEST_F(ConnectionTest, NoTicketLeavesOneErrorLineWithItsCause) {
        "PROBLEMAS CON EL TICKET DE ACCESO - TICKET DE ACCESO INCORRECTO"},
       {"WSAA sends nothing", [&] { fake.system.http_responses = {HttpResponse{200, ""}}; },
        "PROBLEMAS CON EL TICKET DE ACCESO - WSAA NO ENVIO RESPUESTA"},
-      {"a cached file that is no ticket",
+      {"an answer that is no ticket",
+       [&] { fake.system.http_responses = {HttpResponse{200, std::string(1300, 'x')}}; },
+       "PROBLEMAS CON EL TICKET DE ACCESO - NO HAY SIGN"},
+      {"a cached file that is no ticket, and WSAA sends nothing",
        [&] {
          fake.files.files["out/tamugfc_20111111112_test.tkt"] = std::string(1300, 'x') + "\x1A";
+         fake.system.http_responses = {HttpResponse{200, ""}};
        },
-       "PROBLEMAS CON EL TICKET DE ACCESO - NO HAY SIGN"},
+       "PROBLEMAS CON EL TICKET DE ACCESO - WSAA NO ENVIO RESPUESTA"},
       {"a ticket without its expiration time",
        [&] {
          std::string text = TicketText("x");
          const std::size_t at = text.find("<expirationTime>");
          text.erase(at, text.find("\n", at) - at);
-         fake.files.files["out/tamugfc_20111111112_test.tkt"] = text + std::string(1200, ' ');
+         fake.system.http_responses = {HttpResponse{200, text + std::string(1200, ' ')}};
        },
        "PROBLEMAS CON EL TICKET DE ACCESO - EL TICKET NO INDICA SU VENCIMIENTO"},
       {"a new ticket that already expires",
@@ -169,17 +173,29 @@ TEST_F(ConnectionTest, NoTicketLeavesOneErrorLineWithItsCause) {
   }
 }
 
+// An answer with an empty token or sign is refused with its box and line
+// and never stored; a cached ticket with one is moved aside to ".rejected"
+// (and a new one asked for), so no later run uses it again.
 TEST_F(ConnectionTest, EmptyTokenOrSignIsRefusedWithItsBoxAndLine) {
   struct Case {
     std::string token, sign;
   } cases[] = {{"<token> </token>", "<sign>s</sign>"}, {"<token>t</token>", "<sign></sign>"}};
+  const std::string path = "out/tamugfc_20111111112_test.tkt";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.token + c.sign);
     fake.dialogs.boxes.clear();
-    fake.files.files["out/tamugfc_20111111112_test.tkt"] =
+    fake.system.posts.clear();
+    const std::string cached =
         TicketText("2026-12-14T00:00:00.000-03:00", c.token, c.sign) + std::string(1200, ' ') +
         "\x1A";
+    fake.files.files[path] = cached;
+    fake.files.files.erase(path + ".rejected");
+    fake.system.http_responses = {HttpResponse{
+        200, TicketText("2026-12-14T00:00:00.000-03:00", c.token, c.sign) + std::string(1200, ' ')}};
     EXPECT_FALSE(CONEXIONWS(run, kCuit, "H", false, ticket));
+    EXPECT_EQ(fake.system.posts.size(), 1u);
+    EXPECT_EQ(fake.files.Content(path), "<absent>");
+    EXPECT_EQ(fake.files.Content(path + ".rejected"), cached);
     ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
     EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kWarning);
     EXPECT_EQ(fake.dialogs.boxes[0].title, "VEZORAD 1.2");

@@ -50,6 +50,10 @@ bool DropRejectedTicket(RunContext& run, std::string_view answer) {
   const std::optional<std::string_view> fault =
       ElementText(answer.substr(0, kFaultWindow), "faultstring");
   if (!fault || !IsRejectedTicketFault(*fault)) return false;
+  return SetTicketAside(run, path);
+}
+
+bool SetTicketAside(RunContext& run, const std::string& path) {
   platform::FileSystem& files = run.os.files;
   const std::optional<std::string> ticket = files.ReadAtMost(path, kTicketFileLimit);
   if (!ticket) return false;

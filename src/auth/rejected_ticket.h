@@ -2,6 +2,7 @@
 // next connection requests a new one instead of sending it once more.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "util/run_context.h"
@@ -24,5 +25,11 @@ bool IsRejectedTicketFault(std::string_view fault_text);
 // shown or written to the error file; the fault itself is reported where
 // every WSFECRED fault is.
 bool DropRejectedTicket(RunContext& run, std::string_view answer);
+
+// Moves the ticket file `path` aside to `path` + ".rejected" (replacing an
+// earlier one), so that the next connection requests a new ticket instead
+// of using it again. The file goes even when no copy can be written. True
+// when it is gone; false when it could not be read or removed.
+bool SetTicketAside(RunContext& run, const std::string& path);
 
 }  // namespace vezorad

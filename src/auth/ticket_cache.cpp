@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "auth/rejected_ticket.h"
 #include "auth/ticket_cause.h"
 #include "auth/ticket_document.h"
 #include "auth/ticket_request.h"
@@ -77,8 +78,18 @@ bool LEERULTIMOTKT(RunContext& run, const std::string& ticket_path, const std::s
       text = std::move(*answer);
       answer.reset();
     } else {
-      text = files.ReadAtMost(ticket_path, kTicketFileLimit).value_or(std::string());
+      const std::optional<std::string> stored = files.ReadAtMost(ticket_path, kTicketFileLimit);
+      text = stored.value_or(std::string());
       if (!text.empty() && text.back() == '\x1A') text.pop_back();
+      // The file only ever receives whole tickets: one that is empty, cut
+      // or no ticket at all (left by a crash, a full disk, an earlier
+      // version or a hand) is moved aside like a refused one, and a new
+      // ticket is asked for at once instead of failing every run.
+      if (stored && !requested_here && !IsWholeTicket(text, LEERXML(run, text, "TA")) &&
+          SetTicketAside(run, ticket_path)) {
+        if (!request()) return failed(request_failure);
+        continue;
+      }
     }
 
     // WSAA refuses a new ticket while it holds a valid one for this
@@ -137,11 +148,12 @@ bool LEERULTIMOTKT(RunContext& run, const std::string& ticket_path, const std::s
       return failed("EL TICKET NO INDICA SU VENCIMIENTO");
     }
 
-    const std::int64_t difference =
-        RenewalDifference(expiration->VALUE, RawExpirationTime(text), run.os.system.Now());
-    if (s.LDEBUG) PlainBox(run, "", STR(difference));
+    // Renewed by the time really left, not by the digits of two times.
+    const std::string raw_expiration = RawExpirationTime(text);
+    const platform::LocalTime now = run.os.system.Now();
+    if (s.LDEBUG) PlainBox(run, "", STR(RenewalDifference(expiration->VALUE, raw_expiration, now)));
 
-    if (difference <= kRenewalThreshold) {
+    if (NeedsRenewal(expiration->VALUE, raw_expiration, now)) {
       if (requested_here) {
         ticket.CTOKEN.clear();
         ticket.CSIGN.clear();

@@ -78,6 +78,38 @@ TEST_F(TicketCacheTest, RenewedAtTheThresholdAndUsedJustAboveIt) {
   }
 }
 
+// Renewal goes by the time really left, across hour and day boundaries and
+// whatever zone the expiration time is written in.
+TEST_F(TicketCacheTest, RenewedByTheTimeLeftNotByTheDigits) {
+  struct Case {
+    LocalTime now;
+    std::string expiration;
+    bool renewed;
+  } cases[] = {
+      {{2026, 12, 13, 20, 59, 40, 0, kArgentina}, "2026-12-13T21:00:20.000-03:00", true},
+      {{2026, 12, 13, 20, 59, 40, 0, kArgentina}, "2026-12-14T00:00:20.000Z", true},
+      {{2026, 12, 13, 23, 58, 0, 0, kArgentina}, "2026-12-14T00:05:00.000-03:00", true},
+      {{2026, 12, 13, 12, 58, 0, 0, kArgentina}, "2026-12-13T13:05:00.000-03:00", true},
+      {{2026, 12, 13, 12, 58, 0, 0, kArgentina}, "2026-12-13T13:08:00.001-03:00", false},
+      {{2026, 12, 13, 20, 59, 40, 0, kArgentina}, "2026-12-13T21:10:40.000-03:00", false},
+      {{2026, 12, 13, 23, 55, 0, 0, 0}, "2026-12-13T21:04:59.000-03:00", true},
+      {{2026, 12, 13, 23, 55, 0, 0, 0}, "2026-12-14T09:05:01.000+09:00", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expiration);
+    fake.system.now = c.now;
+    fake.system.posts.clear();
+    fake.system.http_responses.clear();
+    ticket = {};
+    StoreTicket(TicketText(c.expiration, "<token>old</token>", "<sign>old</sign>") +
+                std::string(1200, ' '));
+    AnswerWith("2026-12-14T12:00:00.000-03:00");
+    ASSERT_TRUE(Read());
+    EXPECT_EQ(fake.system.posts.size(), c.renewed ? 1u : 0u);
+    EXPECT_EQ(ticket.CTOKEN, c.renewed ? kToken : "old");
+  }
+}
+
 TEST_F(TicketCacheTest, MachinesInOtherZonesNeitherRefuseNorRenewEndlessly) {
   struct Case {
     LocalTime now;
@@ -143,40 +175,89 @@ TEST_F(TicketCacheTest, FailedRenewalEndsWithoutRepeating) {
   EXPECT_EQ(fake.files.Content(kPath), TicketText("2026-12-13T12:01:00.000-03:00") + "\x1A");
 }
 
-TEST_F(TicketCacheTest, ShortFileAsksWithItsTextMasked) {
+// The ticket file only ever receives whole tickets: a cached file that is
+// empty, cut, no ticket at all, or whose token or sign is empty is moved
+// aside to ".rejected" without a question, and a new ticket is asked for
+// at once and used.
+TEST_F(TicketCacheTest, ACachedFileThatIsNoWholeTicketIsMovedAsideAndReplaced) {
+  std::string no_expiration = TicketText("x");
+  const std::size_t at = no_expiration.find("<expirationTime>");
+  no_expiration.erase(at, no_expiration.find("\n", at) - at);
+  const std::string whole = TicketText("2026-12-14T00:00:00.000-03:00");
+  struct Case {
+    std::string name;
+    std::string content;  // as stored, the final 0x1A included
+  } cases[] = {
+      {"empty", ""},
+      {"only the end byte", "\x1A"},
+      {"short", "<token>SECRET-TOKEN</token><sign>SECRET-SIGN</sign>\x1A"},
+      {"1200 bytes of no ticket", std::string(1200, 'x') + "\x1A"},
+      {"cut short", whole.substr(0, whole.size() / 2)},
+      {"without a sign", TicketText("2026-12-14T00:00:00.000-03:00", "<token>t</token>", "") +
+                             std::string(1200, ' ') + "\x1A"},
+      {"with an empty token", TicketText("2026-12-14T00:00:00.000-03:00", "<token> </token>") +
+                                  std::string(1200, ' ') + "\x1A"},
+      {"with an empty sign", TicketText("2026-12-14T00:00:00.000-03:00",
+                                        "<token>t</token>", "<sign></sign>") +
+                                 std::string(1200, ' ') + "\x1A"},
+      {"without its expiration time", no_expiration + std::string(1200, ' ') + "\x1A"},
+      {"a stored refusal", WsaaFault("El CEE ya posee un TA valido") + std::string(1200, ' ')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.files.files[kPath] = c.content;
+    fake.files.files.erase(kPath + ".rejected");
+    fake.dialogs.boxes.clear();
+    fake.system.posts.clear();
+    fake.system.http_responses.clear();
+    ticket = {};
+    AnswerWith("2026-12-14T00:00:00.000-03:00");
+    ASSERT_TRUE(Read());
+    EXPECT_TRUE(fake.dialogs.boxes.empty());
+    EXPECT_EQ(fake.system.posts.size(), 1u);
+    EXPECT_EQ(fake.files.Content(kPath + ".rejected"), c.content);
+    EXPECT_NE(fake.files.Content(kPath).find(kToken), std::string::npos);
+    EXPECT_EQ(ticket.CTOKEN, kToken);
+    EXPECT_EQ(ticket.CSIGN, kSign);
+  }
+}
+
+TEST_F(TicketCacheTest, ShortAnswerAsksWithItsTextMasked) {
   std::string text = "<token>SECRET-TOKEN</token><sign>SECRET-SIGN</sign>";
-  text += std::string(1199 - text.size(), 'x');
-  StoreTicket(text);  // 1200 bytes with the end byte, 1199 without
+  text += std::string(1000 - text.size(), 'x');
+  fake.system.http_responses = {HttpResponse{200, text}};
   EXPECT_FALSE(Read());
   ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
   EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kQuestion);
   EXPECT_EQ(fake.dialogs.boxes[0].title, "VEZORAD 1.2");
   EXPECT_EQ(fake.dialogs.boxes[0].text,
-            "TICKET DE ACCESO INCORRECTO\r\n<token>********</token><sign>********</sign>" +
-                std::string(1199 - 51, 'x') + kRetry);
-  EXPECT_TRUE(fake.system.posts.empty());
-  EXPECT_TRUE(fake.files.Exists(kPath));
+            "TICKET DE ACCESO INCORRECTO\r\n" +
+                MaskTicketText(SplitTags(text)) + kRetry);
+  EXPECT_EQ(fake.dialogs.boxes[0].text.find("SECRET"), std::string::npos);
+  EXPECT_EQ(fake.system.posts.size(), 1u);
+  EXPECT_FALSE(fake.files.Exists(kPath));
 }
 
 TEST_F(TicketCacheTest, AFaultTextRunningOverTheCredentialsShowsThemMasked) {
   // An unclosed processing instruction named faultstring reads to the end of
-  // the file, credentials and all.
+  // the answer, credentials and all.
   std::string text = "<?faultstring refused <token>SECRET-TOKEN</token><sign>SECRET-SIGN</sign>";
-  text += std::string(1199 - text.size(), 'x');
-  StoreTicket(text);
+  text += std::string(1300 - text.size(), 'x');
+  fake.system.http_responses = {HttpResponse{200, text}};
   fake.dialogs.question_answers = {false};
   std::string cause;
   EXPECT_FALSE(LEERULTIMOTKT(run, kPath, kCuit, ticket, &cause));
   ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
   const std::string& box = fake.dialogs.boxes[0].text;
-  EXPECT_NE(box.find("<token>********</token><sign>********</sign>"), std::string::npos) << box;
+  EXPECT_NE(box.find("<token>********</token>"), std::string::npos) << box;
+  EXPECT_NE(box.find("<sign>********</sign>"), std::string::npos) << box;
   for (const std::string& shown : {box, cause}) {
     EXPECT_EQ(shown.find("SECRET"), std::string::npos) << shown;
   }
 }
 
-TEST_F(TicketCacheTest, FileOf1200BytesIsDigested) {
-  StoreTicket(std::string(1200, 'x'));
+TEST_F(TicketCacheTest, AnswerOf1200BytesIsDigested) {
+  fake.system.http_responses = {HttpResponse{200, std::string(1200, 'x')}};
   EXPECT_FALSE(Read());
   ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
   EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kQuestion);
@@ -197,12 +278,13 @@ TEST_F(TicketCacheTest, MissingTokenOrSignAsks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.box);
     fake.dialogs.boxes.clear();
-    StoreTicket(TicketText("2026-12-14T00:00:00.000-03:00", c.token, c.sign) +
-                std::string(1200, ' '));
+    fake.system.http_responses = {HttpResponse{
+        200, TicketText("2026-12-14T00:00:00.000-03:00", c.token, c.sign) + std::string(1200, ' ')}};
     EXPECT_FALSE(Read());
     ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
     EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kQuestion);
     EXPECT_EQ(fake.dialogs.boxes[0].text, c.box + kRetry);
+    EXPECT_FALSE(fake.files.Exists(kPath));
   }
 }
 
@@ -210,7 +292,7 @@ TEST_F(TicketCacheTest, MissingExpirationTimeEndsWithAPlainBox) {
   std::string text = TicketText("x");
   const std::size_t at = text.find("<expirationTime>");
   text.erase(at, text.find("\n", at) - at);
-  StoreTicket(text + std::string(1200, ' '));
+  fake.system.http_responses = {HttpResponse{200, text + std::string(1200, ' ')}};
   EXPECT_FALSE(Read());
   ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
   EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kPlain);
@@ -245,10 +327,13 @@ TEST_F(TicketCacheTest, AFilePastTheTicketBoundIsNeverUsed) {
 }
 
 TEST_F(TicketCacheTest, FaultAnsweredNoEndsAndYesDeletesAndRequestsAgain) {
+  // A ticket that has expired, whose renewal WSAA refuses.
+  const std::string expired = TicketText("2026-12-13T11:00:00.000-03:00");
   const std::string fault =
       WsaaFault("El CEE ya posee un TA valido para el acceso al WSN solicitado") +
       std::string(1200, ' ');
-  StoreTicket(fault);
+  StoreTicket(expired);
+  fake.system.http_responses = {HttpResponse{500, fault}};
   EXPECT_FALSE(Read());
   ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
   EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kQuestion);
@@ -257,31 +342,38 @@ TEST_F(TicketCacheTest, FaultAnsweredNoEndsAndYesDeletesAndRequestsAgain) {
             std::string("PROBLEMAS AL OBTENER TICKET DE ACCESO\r\n"
                         "El CEE ya posee un TA valido para el acceso al WSN solicitado") +
                 kRetry);
-  EXPECT_TRUE(fake.system.posts.empty());
-  EXPECT_TRUE(fake.files.Exists(kPath));
+  EXPECT_EQ(fake.system.posts.size(), 1u);
+  EXPECT_EQ(fake.files.Content(kPath), expired + "\x1A");
 
   fake.dialogs.boxes.clear();
+  fake.system.posts.clear();
   fake.dialogs.question_answers = {true};
   bool ticket_absent_at_request = false;
   fake.system.process_handler = [&](const platform::RecordedProcess& p) {
     ticket_absent_at_request = !fake.files.Exists(kPath);
     return Openssl(p);
   };
+  fake.system.http_responses = {HttpResponse{500, fault}};
   AnswerWith("2026-12-14T00:00:00.000-03:00");
   ASSERT_TRUE(Read());
   EXPECT_TRUE(ticket_absent_at_request);
   EXPECT_EQ(fake.dialogs.boxes.size(), 1u);
-  EXPECT_EQ(fake.system.posts.size(), 1u);
+  EXPECT_EQ(fake.system.posts.size(), 2u);
   EXPECT_EQ(ticket.CTOKEN, kToken);
 }
 
 TEST_F(TicketCacheTest, RetryWhoseRequestFailsEndsTheLoop) {
-  StoreTicket("short");
+  fake.system.http_responses = {HttpResponse{200, "short"}};
   fake.dialogs.question_answers = {true, true};
-  smime_result = {1, "bad\n"};
+  int signatures = 0;
+  fake.system.process_handler = [&](const platform::RecordedProcess& p) {
+    if (++signatures == 2) smime_result = {1, "bad\n"};
+    return Openssl(p);
+  };
   EXPECT_FALSE(Read());
-  EXPECT_EQ(fake.system.processes.size(), 1u);
+  EXPECT_EQ(fake.system.processes.size(), 2u);
   ASSERT_EQ(fake.dialogs.boxes.size(), 2u);
+  EXPECT_EQ(fake.dialogs.boxes[0].kind, BoxKind::kQuestion);
   EXPECT_EQ(fake.dialogs.boxes[1].kind, BoxKind::kWarning);
   EXPECT_FALSE(fake.files.Exists(kPath));
 }
@@ -455,17 +547,20 @@ TEST_F(TicketCacheTest, OtherRefusalsDuringRenewalDoNotUseTheCachedTicket) {
 
 TEST_F(TicketCacheTest, StillAuthenticatedWithoutACachedTicketIsARefusal) {
   const std::string refusal = WsaaFault("El CEE ya posee un TA valido para el acceso al WSN solicitado");
-  // No file; and a file that is no ticket, whose retry finds the refusal.
+  // No file; and a file that is no ticket, moved aside before the request
+  // that finds the refusal: neither is a ticket to fall back on.
   for (const bool with_file : {false, true}) {
     SCOPED_TRACE(with_file ? "unusable file" : "no file");
     fake.dialogs.boxes.clear();
     fake.files.files.erase(kPath);
+    fake.files.files.erase(kPath + ".rejected");
     if (with_file) StoreTicket("short");
-    fake.dialogs.question_answers = {with_file};
+    fake.dialogs.question_answers = {false};
     fake.system.http_responses = {HttpResponse{500, refusal}};
     EXPECT_FALSE(Read());
-    EXPECT_EQ(fake.dialogs.boxes.size(), with_file ? 2u : 1u);
+    EXPECT_EQ(fake.dialogs.boxes.size(), 1u);
     EXPECT_EQ(fake.files.Content(kPath), "<absent>");
+    EXPECT_EQ(fake.files.Content(kPath + ".rejected"), with_file ? "short\x1A" : "<absent>");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "auth/ticket_document.h"
 #include "util/codepage.h"
+#include "util/files.h"
 #include "util/values.h"
 
 namespace vezorad {
@@ -116,9 +117,27 @@ std::optional<std::string> WsaaFaultCause(std::string_view answer) {
   return code.empty() ? description : code + " - " + description;
 }
 
+std::string ToolTimeOutText(long timeout_seconds) {
+  return "NO TERMINO DENTRO DEL TIMEOUT DE " + std::to_string(timeout_seconds) + " SEGUNDOS";
+}
+
+std::string ToolFailureBoxText(std::string_view action, const platform::ProcessResult& result,
+                               long timeout_seconds) {
+  const std::string reason = result.timed_out
+                                 ? ToolTimeOutText(timeout_seconds)
+                                 : STR(result.exit_status, 5) + " " + ERRORTXT(result.exit_status);
+  return std::string(action) + "\r\n" + reason + "\r\n" + result.stderr_text;
+}
+
 std::string ToolFailureCause(std::string_view action, const platform::ProcessResult& result,
-                             std::string_view program) {
+                             std::string_view program, long timeout_seconds) {
   std::string cause(action);
+  if (result.timed_out) {
+    cause += ": " + ToolTimeOutText(timeout_seconds);
+    const std::string message = OneLine(result.stderr_text);
+    if (!message.empty()) cause += ": " + message;
+    return cause;
+  }
   if (result.exit_status == -1) return cause + ": NO SE ENCUENTRA EL PROGRAMA " + std::string(program);
   cause += " (CODIGO " + std::to_string(result.exit_status) + ")";
   const std::string message = OneLine(result.stderr_text);

@@ -39,7 +39,20 @@ std::optional<std::string> WsaaFaultCause(std::string_view answer);
 // started, ": NO SE ENCUENTRA EL PROGRAMA " and `program`, the name or path
 // it was started by (the OPENSSL setting, "openssl" by default); otherwise " (CODIGO n)"
 // and, when the tool wrote any, ": " and its standard error on one line.
+// When the tool was ended by its time-out: ": " and ToolTimeOutText, then
+// what it wrote before on one line after ": ".
 std::string ToolFailureCause(std::string_view action, const platform::ProcessResult& result,
-                             std::string_view program);
+                             std::string_view program, long timeout_seconds = 0);
+
+// "NO TERMINO DENTRO DEL TIMEOUT DE <n> SEGUNDOS": why a tool that the
+// TIMEOUT setting ended gave no result.
+std::string ToolTimeOutText(long timeout_seconds);
+
+// The text of the warning box of a tool's failure, after `action` (with its
+// trailing blank): CR LF, the exit status in 5 characters, a blank and its
+// error text (or ToolTimeOutText when the time-out ended it), CR LF and
+// the tool's standard error.
+std::string ToolFailureBoxText(std::string_view action, const platform::ProcessResult& result,
+                               long timeout_seconds);
 
 }  // namespace vezorad

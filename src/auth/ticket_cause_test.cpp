@@ -103,11 +103,31 @@ TEST(TicketCauseTest, ToolFailureNamesTheMissingToolOrGivesItsMessage) {
        "ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO (CODIGO 1): Could not read signing key from "
        "k.key 40F7:error:1C800064:bad decrypt"},
       {{137, ""}, "ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO (CODIGO 137)"},
+      {{137, "", true},
+       "ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO: NO TERMINO DENTRO DEL TIMEOUT DE 45 SEGUNDOS"},
+      {{137, "Enter pass phrase:\n", true},
+       "ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO: NO TERMINO DENTRO DEL TIMEOUT DE 45 SEGUNDOS: "
+       "Enter pass phrase:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cause);
-    EXPECT_EQ(ToolFailureCause("ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO", c.result, "openssl"),
+    EXPECT_EQ(ToolFailureCause("ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO", c.result, "openssl", 45),
               c.cause);
+  }
+}
+
+TEST(TicketCauseTest, ToolFailureBoxGivesTheStatusOrTheTimeOut) {
+  struct Case {
+    platform::ProcessResult result;
+    std::string text;
+  } cases[] = {
+      {{1, "bad\n"}, "ERROR OPENSSL.EXE AL CREAR CRT Y KEY \r\n    1 INVALID FUNCTION NUMBER\r\nbad\n"},
+      {{137, "", true},
+       "ERROR OPENSSL.EXE AL CREAR CRT Y KEY \r\nNO TERMINO DENTRO DEL TIMEOUT DE 300 SEGUNDOS\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ToolFailureBoxText("ERROR OPENSSL.EXE AL CREAR CRT Y KEY ", c.result, 300), c.text);
   }
 }
 

@@ -131,6 +131,22 @@ std::int64_t RenewalDifference(std::string_view digest_expiration, std::string_v
   return ClockDigits(expiry->wall) - ClockDigits(current);
 }
 
+std::optional<std::int64_t> RemainingMilliseconds(std::string_view raw_expiration,
+                                                  const platform::LocalTime& now) {
+  const std::optional<WrittenTime> expiry = ParseWrittenTime(raw_expiration);
+  if (!expiry) return std::nullopt;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             InstantOf(*expiry, UtcOffset{now.utc_offset_seconds}) - InstantOf(now))
+      .count();
+}
+
+bool NeedsRenewal(std::string_view digest_expiration, std::string_view raw_expiration,
+                  const platform::LocalTime& now) {
+  const std::optional<std::int64_t> remaining = RemainingMilliseconds(raw_expiration, now);
+  if (remaining) return *remaining <= kRenewalLeadMilliseconds;
+  return RenewalDifference(digest_expiration, raw_expiration, now) <= kRenewalThreshold;
+}
+
 bool HasExpired(std::string_view raw_expiration, const platform::LocalTime& now) {
   const std::optional<WrittenTime> expiry = ParseWrittenTime(raw_expiration);
   if (!expiry) return true;

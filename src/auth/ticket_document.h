@@ -57,6 +57,23 @@ std::string RawExpirationTime(std::string_view ticket_text);
 std::int64_t RenewalDifference(std::string_view digest_expiration, std::string_view raw_expiration,
                                const platform::LocalTime& now);
 
+// A ticket is renewed when at most this much of its life is left.
+inline constexpr std::int64_t kRenewalLeadMilliseconds = 10 * 60 * 1000;
+
+// The time from `now` to the expiration time, in milliseconds, compared as
+// instants (zones included; a time written without an offset is read in
+// the machine's zone); negative when it has passed. Nothing when the raw
+// expiration time is not of the form yyyy-mm-ddThh:mm:ss[.fff][offset].
+std::optional<std::int64_t> RemainingMilliseconds(std::string_view raw_expiration,
+                                                  const platform::LocalTime& now);
+
+// True when the ticket must be renewed: at most kRenewalLeadMilliseconds
+// remain (RemainingMilliseconds), whatever hour or day boundary lies
+// between. An expiration time of another form falls back to the renewal
+// difference of its digits (at most kRenewalThreshold).
+bool NeedsRenewal(std::string_view digest_expiration, std::string_view raw_expiration,
+                  const platform::LocalTime& now);
+
 // True unless the raw expiration time names an instant after `now`,
 // compared as instants (a time written without an offset is read in the
 // machine's zone). A time that cannot be read counts as expired.

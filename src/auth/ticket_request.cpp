@@ -69,11 +69,9 @@ std::string TicketRequestDocument(const RunSettings& s, const std::string& gener
 
 std::string SigningCommandLine(const RunSettings& s, const std::string& crt,
                                const std::string& key) {
-  std::string line = s.install.OPENSSL + " smime -sign -in " + kRequestFile + " -out " +
-                     kSignedFile + " -signer " + crt + " -inkey " + key +
-                     " -outform DER -nodetach";
-  if (!s.CCERTIFICADOPASSWORD.empty()) line += " -passin " + PasswordSource();
-  return line;
+  return s.install.OPENSSL + " smime -sign -in " + kRequestFile + " -out " + kSignedFile +
+         " -signer " + crt + " -inkey " + key + " -outform DER -nodetach -passin " +
+         PasswordSource();
 }
 
 std::string Base64Encode(std::string_view bytes) {
@@ -138,8 +136,24 @@ int PEDIRTICKET(RunContext& run, const std::string& ticket_path, const std::stri
   const std::string generation_time = TIME2TXT(now, -1);
   const std::string expiration_time = TIME2TXT(now, 1);
 
+  // Checked before either file is read: a FIFO in their place would hold
+  // the reader for ever.
+  if (std::optional<std::string> irregular = IrregularDerivedFile(run, cuit)) {
+    out.cause = std::move(*irregular);
+    return 1;
+  }
   if (DerivedFilesOutdated(run, cuit)) {
     if (!CREARFILESCERT(run, cuit, &out.cause)) return 1;
+  }
+  // An encrypted key cannot sign without its password; said here in the
+  // program's own words instead of the tool's.
+  if (s.CCERTIFICADOPASSWORD.empty() &&
+      IsEncryptedKey(files.Read(key).value_or(std::string()))) {
+    WarningBox(run, s.CVERSION,
+               "ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO \r\nFALTA ESPECIFICAR CONTRASE\xD1"
+               "A DEL CERTIFICADO\r\nEN LINEA DE COMANDOS DE LA INTERFASE");
+    out.cause = "FALTA ESPECIFICAR CONTRASE\xD1" "A DEL CERTIFICADO";
+    return 1;
   }
 
   RequestFilesRemoval removal(run);
@@ -162,20 +176,21 @@ int PEDIRTICKET(RunContext& run, const std::string& ticket_path, const std::stri
   const std::string command_line = SigningCommandLine(s, crt, key);
   if (s.LDEBUG) WRITEFILE(run, "comando.bat", command_line);
 
-  std::vector<std::string> argv{s.install.OPENSSL, "smime", "-sign",   "-in",     kRequestFile,
-                                "-out",    kSignedFile, "-signer", crt,   "-inkey",
-                                key,       "-outform",  "DER",     "-nodetach"};
-  std::vector<std::pair<std::string, std::string>> env;
-  if (!s.CCERTIFICADOPASSWORD.empty()) {
-    argv.insert(argv.end(), {"-passin", PasswordSource()});
-    env.emplace_back(kPasswordVariable, s.CCERTIFICADOPASSWORD);
-  }
-  const platform::ProcessResult result = run.os.system.RunProcess(argv, env);
-  if (result.exit_status != 0) {
+  // The pass phrase always comes from the child's environment, empty when
+  // none was given: with a source named the tool never asks for one.
+  const std::vector<std::string> argv{
+      s.install.OPENSSL, "smime",   "-sign", "-in",     kRequestFile, "-out",
+      kSignedFile,       "-signer", crt,     "-inkey",  key,          "-outform",
+      "DER",             "-nodetach", "-passin", PasswordSource()};
+  const std::vector<std::pair<std::string, std::string>> env{
+      {kPasswordVariable, s.CCERTIFICADOPASSWORD}};
+  const platform::ProcessResult result = run.os.system.RunProcess(argv, env, s.install.TIMEOUT);
+  if (result.exit_status != 0 || result.timed_out) {
     WarningBox(run, s.CVERSION,
-               "ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO \r\n" + STR(result.exit_status, 5) +
-                   " " + ERRORTXT(result.exit_status) + "\r\n" + result.stderr_text);
-    out.cause = ToolFailureCause("ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO", result, s.install.OPENSSL);
+               ToolFailureBoxText("ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO ", result,
+                                  s.install.TIMEOUT));
+    out.cause = ToolFailureCause("ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO", result,
+                                 s.install.OPENSSL, s.install.TIMEOUT);
     return 1;
   }
 

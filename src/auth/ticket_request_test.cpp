@@ -183,12 +183,60 @@ TEST_F(TicketRequestTest, ATicketThatCannotBeStoredIsReportedAndHandedOver) {
   }
 }
 
-TEST_F(TicketRequestTest, EmptyPasswordSignsWithoutPasswordSource) {
+// Every signature names its pass phrase source, the variable empty when no
+// password was given, so the tool never asks for one; an unencrypted key
+// signs that way. An encrypted key without a password is refused before the
+// tool runs, the pair untouched.
+TEST_F(TicketRequestTest, EmptyPasswordSignsOnlyWithAnUnencryptedKey) {
   settings.CCERTIFICADOPASSWORD = "";
+  settings.install.TIMEOUT = 77;
+  const std::string plain_key = PemBlock("PRIVATE KEY", 1700) + "\r\n";
+  fake.files.files["in/20111111112_test.key"] = plain_key;
   ASSERT_EQ(PEDIRTICKET(run, kTicketPath, kCuit), 0);
-  std::vector<std::string> argv(kSignArgv.begin(), kSignArgv.end() - 2);
-  EXPECT_EQ(fake.system.processes[0].argv, argv);
-  EXPECT_TRUE(fake.system.processes[0].extra_env.empty());
+  ASSERT_EQ(fake.system.processes.size(), 1u);
+  EXPECT_EQ(fake.system.processes[0].argv, kSignArgv);
+  EXPECT_EQ(fake.system.processes[0].extra_env,
+            (std::vector<std::pair<std::string, std::string>>{{"VEZORAD_CERT_PASSWORD", ""}}));
+  EXPECT_EQ(fake.system.processes[0].timeout_seconds, 77);
+  EXPECT_EQ(fake.files.Content("in/20111111112_test.key"), plain_key);
+
+  for (const std::string& key : std::vector<std::string>{
+           kKeyBlock + "\r\n", "-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n"
+                            "DEK-Info: AES-256-CBC,00\n\nMIIE\n-----END RSA PRIVATE KEY-----\n"}) {
+    SCOPED_TRACE(key.substr(0, 40));
+    fake.system.processes.clear();
+    fake.dialogs.boxes.clear();
+    fake.files.files["in/20111111112_test.key"] = key;
+    TicketRequestOutcome outcome;
+    EXPECT_EQ(PEDIRTICKET(run, kTicketPath, kCuit, &outcome), 1);
+    EXPECT_TRUE(fake.system.processes.empty());
+    EXPECT_EQ(outcome.cause, "FALTA ESPECIFICAR CONTRASE\xD1" "A DEL CERTIFICADO");
+    ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(fake.dialogs.boxes[0].text,
+              "ERROR OPENSSL.EXE AL PEDIR TICKET DE ACCESO \r\nFALTA ESPECIFICAR CONTRASE\xD1"
+              "A DEL CERTIFICADO\r\nEN LINEA DE COMANDOS DE LA INTERFASE");
+    EXPECT_EQ(fake.files.Content("in/20111111112_test.key"), key);
+  }
+}
+
+// A derived file that is not a regular file is refused before anything
+// reads it (a FIFO would hold the reader for ever).
+TEST_F(TicketRequestTest, DerivedFileThatIsNotARegularFileIsNeverRead) {
+  for (const char* path : {"in/20111111112_test.crt", "in/20111111112_test.key"}) {
+    SCOPED_TRACE(path);
+    PrepareTicketRequest();
+    fake.files.special = {{path, true}};
+    fake.files.special_reads.clear();
+    fake.system.processes.clear();
+    fake.dialogs.boxes.clear();
+    TicketRequestOutcome outcome;
+    EXPECT_EQ(PEDIRTICKET(run, kTicketPath, kCuit, &outcome), 1);
+    EXPECT_EQ(outcome.cause, std::string(path) + " NO ES UN ARCHIVO REGULAR");
+    EXPECT_TRUE(fake.files.special_reads.empty());
+    EXPECT_TRUE(fake.system.processes.empty());
+    ASSERT_EQ(fake.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(fake.dialogs.boxes[0].text, std::string(path) + " NO ES UN ARCHIVO REGULAR");
+  }
 }
 
 TEST_F(TicketRequestTest, ExtractsTheCertificateWhenAFileIsMissingOrOlderThanTheContainer) {

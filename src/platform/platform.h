@@ -149,6 +149,8 @@ struct ProcessResult {
   int exit_status = -1;      // -1 when the program could not be started;
                              // 128 + signal number when a signal ended it
   std::string stderr_text;   // what the child wrote to its standard error
+  bool timed_out = false;    // the caller's time-out passed and the child
+                             // (with every process it started) was ended
 };
 
 // ---------------------------------------------------------------- system
@@ -208,6 +210,10 @@ class FileSystem {
   // Last modification time of a file, in nanoseconds since 1970-01-01 UTC;
   // nothing when the file does not exist or cannot be examined.
   virtual std::optional<std::int64_t> ModifiedTime(const std::string& path) = 0;
+  // True when the path (a final symbolic link followed) names a regular
+  // file: not a folder, a FIFO, a socket or a device, which a reader could
+  // wait on for ever. Never opens the file for reading, so it cannot block.
+  virtual bool IsRegularFile(const std::string& path) = 0;
   // The system's own words (1252, one line) for why the last Read, Append,
   // Write, ReplaceAtomically or Rename of this object that returned false
   // (or nothing) failed, e.g. "No
@@ -255,10 +261,15 @@ class System {
   virtual std::string HostName() = 0;
   virtual std::string UserName() = 0;
   // Runs a program found by name on the search path, never through a shell:
-  // standard input empty, standard output dropped, standard error captured;
-  // `extra_env` is added to the child's environment only. Waits for the end.
+  // standard input empty (the null device), standard output dropped,
+  // standard error captured; `extra_env` is added to the child's environment
+  // only. The child has no terminal or console of this process to prompt on
+  // (a session of its own; no console window). Waits for the end, at most
+  // `timeout_seconds` when it is above 0: then the child and every process
+  // it started are ended and the result has `timed_out` set.
   virtual ProcessResult RunProcess(const std::vector<std::string>& argv,
-                                   const std::vector<std::pair<std::string, std::string>>& extra_env) = 0;
+                                   const std::vector<std::pair<std::string, std::string>>& extra_env,
+                                   long timeout_seconds) = 0;
   // Creates an HTTP client object; nullptr when none can be had.
   virtual std::unique_ptr<HttpClient> CreateHttpClient() = 0;
   // Console of the debug display: writes text to standard output.

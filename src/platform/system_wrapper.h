@@ -31,8 +31,9 @@ class SystemWrapper : public System {
   std::string HostName() override { return target_.HostName(); }
   std::string UserName() override { return target_.UserName(); }
   ProcessResult RunProcess(const std::vector<std::string>& argv,
-                           const std::vector<std::pair<std::string, std::string>>& extra_env) override {
-    return target_.RunProcess(argv, extra_env);
+                           const std::vector<std::pair<std::string, std::string>>& extra_env,
+                           long timeout_seconds) override {
+    return target_.RunProcess(argv, extra_env, timeout_seconds);
   }
   std::unique_ptr<HttpClient> CreateHttpClient() override { return target_.CreateHttpClient(); }
   void WriteConsole(std::string_view text) override { target_.WriteConsole(text); }

@@ -355,12 +355,13 @@ TEST_F(ExchangeTest, CopiesReplaceThoseOfAnEarlierExchange) {
 }
 
 TEST_F(ExchangeTest, NoTicketStopsBeforeAnyPost) {
-  fake.files.files[TicketPath()] = "short";  // unusable; the retry is declined
+  // Unusable: moved aside, and the new request cannot sign (no password, no pair).
+  fake.files.files[TicketPath()] = "short";
   EXPECT_FALSE(RunExchange(run, common, "fooRequest", body).has_value());
   EXPECT_TRUE(fake.system.posts.empty());
   EXPECT_EQ(File(RequestCopy()), "<absent>");
   EXPECT_EQ(File(ResponseCopy()), "<absent>");
-  EXPECT_EQ(ErrorFile(), "PROBLEMAS CON EL TICKET DE ACCESO - TICKET DE ACCESO INCORRECTO\r\n");
+  EXPECT_EQ(ErrorFile(), "PROBLEMAS CON EL TICKET DE ACCESO - FALTA ESPECIFICAR CONTRASE\xD1" "A DEL CERTIFICADO\r\n");
 }
 
 TEST_F(ExchangeTest, RequestCopyNotCreatableShowsItsBoxEvenWhenSilentAndLeavesItsLine) {

@@ -126,7 +126,7 @@ TEST_F(TablesTest, NoTicketFetchesNothing) {
   settings.LSILENCIOSO = true;
   EXPECT_FALSE(CONSULTARTABLAS(run, "20111111112", "H", false).ok);
   EXPECT_TRUE(fake.system.posts.empty());
-  EXPECT_EQ(ErrorFile(), "PROBLEMAS CON EL TICKET DE ACCESO - TICKET DE ACCESO INCORRECTO\r\n");
+  EXPECT_EQ(ErrorFile(), "PROBLEMAS CON EL TICKET DE ACCESO - FALTA ESPECIFICAR CONTRASE\xD1" "A DEL CERTIFICADO\r\n");
 }
 
 }  // namespace

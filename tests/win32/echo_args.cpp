@@ -9,6 +9,10 @@
 //   ECHO_STDIN=1    one more line "stdin:<bytes read>"
 //   ECHO_FLOOD=N    N bytes to standard output and N to standard error
 //                   first, so that a runner reading one pipe only blocks
+//   ECHO_SPAWN=1    starts a copy of itself (ECHO_SPAWN and ECHO_SPAWNED
+//                   cleared) that inherits its standard handles and
+//                   sleeps ECHO_SLEEP seconds, and writes "spawned <pid>"
+//   ECHO_SLEEP=N    sleeps N seconds before exiting (after the lines)
 #include <windows.h>
 #include <shellapi.h>
 
@@ -77,5 +81,27 @@ int wmain(int argc, wchar_t** argv) {
     }
     Write(STD_ERROR_HANDLE, "stdin:" + std::to_string(total) + "\n");
   }
+  if (Env(L"ECHO_SPAWN") == L"1") {
+    ::SetEnvironmentVariableW(L"ECHO_SPAWN", nullptr);
+    wchar_t self[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring line = L"\"" + std::wstring(self, length) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    if (::CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                         &process)) {
+      Write(STD_ERROR_HANDLE, "spawned " + std::to_string(process.dwProcessId) + "\n");
+      ::CloseHandle(process.hThread);
+      ::CloseHandle(process.hProcess);
+    }
+    return static_cast<int>(std::wcstol(Env(L"ECHO_EXIT").c_str(), nullptr, 10));
+  }
+  const std::wstring sleep = Env(L"ECHO_SLEEP");
+  if (!sleep.empty()) ::Sleep(static_cast<DWORD>(std::wcstoul(sleep.c_str(), nullptr, 10)) * 1000);
   return static_cast<int>(std::wcstol(Env(L"ECHO_EXIT").c_str(), nullptr, 10));
 }

@@ -89,9 +89,10 @@ TEST(UnattendedSystem, NeverWaitsNorClearsAndPassesEverythingElseOn) {
   EXPECT_EQ(system.Now().year, 2026);
   EXPECT_EQ(system.HostName(), "testhost");
   EXPECT_EQ(system.UserName(), "tester");
-  system.RunProcess({"openssl", "version"}, {{"PASS", "x"}});
+  system.RunProcess({"openssl", "version"}, {{"PASS", "x"}}, 7);
   ASSERT_EQ(fake.processes.size(), 1u);
   EXPECT_EQ(fake.processes[0].argv, (std::vector<std::string>{"openssl", "version"}));
+  EXPECT_EQ(fake.processes[0].timeout_seconds, 7);
   auto client = system.CreateHttpClient();
   ASSERT_NE(client, nullptr);
   client->Post("https://h/x", {}, "body");

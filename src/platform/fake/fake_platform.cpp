@@ -58,6 +58,7 @@ std::optional<std::string> FakeFileSystem::Read(const std::string& path) {
     last_failure = refused->second;
     return std::nullopt;
   }
+  if (special.count(path)) special_reads.push_back(path);
   auto it = files.find(path);
   if (it == files.end()) return std::nullopt;
   return it->second;
@@ -96,6 +97,10 @@ std::optional<std::int64_t> FakeFileSystem::ModifiedTime(const std::string& path
   if (files.count(path) == 0) return std::nullopt;
   auto it = modified.find(path);
   return it == modified.end() ? 0 : it->second;
+}
+
+bool FakeFileSystem::IsRegularFile(const std::string& path) {
+  return files.count(path) > 0 && special.count(path) == 0;
 }
 
 std::vector<std::string> FakeFileSystem::ListFolder(const std::string& folder) {
@@ -180,8 +185,8 @@ std::string FakeSystem::GetEnv(const std::string& name) {
 
 ProcessResult FakeSystem::RunProcess(
     const std::vector<std::string>& argv,
-    const std::vector<std::pair<std::string, std::string>>& extra_env) {
-  processes.push_back({argv, extra_env});
+    const std::vector<std::pair<std::string, std::string>>& extra_env, long timeout_seconds) {
+  processes.push_back({argv, extra_env, timeout_seconds});
   if (process_handler) return process_handler(processes.back());
   return ProcessResult{0, ""};
 }

@@ -31,6 +31,7 @@ struct RecordedPost {
 struct RecordedProcess {
   std::vector<std::string> argv;
   std::vector<std::pair<std::string, std::string>> extra_env;
+  long timeout_seconds = 0;
 };
 
 class FakeDialogs : public Dialogs {
@@ -57,6 +58,8 @@ class FakeFileSystem : public FileSystem {
   // Moves the content (and its stamps) to `to`; fails with failure_reason
   // when `from` is missing or `to` is unwritable.
   bool Rename(const std::string& from, const std::string& to) override;
+  // True for a file of `files` that `special` does not name.
+  bool IsRegularFile(const std::string& path) override;
   // The files whose path is the folder text followed by a name without a
   // separator ("" is the working folder; "out" and "out/" are the same).
   std::vector<std::string> ListFolder(const std::string& folder) override;
@@ -80,6 +83,11 @@ class FakeFileSystem : public FileSystem {
   std::string last_failure;
   char separator = '/';  // as on Linux unless a test sets Windows' '\\'
   std::vector<std::string> folders;           // extra entries Exists() reports
+  // Paths of `files` that stand for something other than a regular file (a
+  // FIFO, a device): IsRegularFile is false for them, and a Read of one is
+  // recorded in `special_reads` (where the real system could wait for ever).
+  std::map<std::string, bool> special;
+  std::vector<std::string> special_reads;
   // path -> modification time; every write stamps the file with the next
   // tick of `write_clock`, so a file written later is newer. A test may set
   // a time itself. A file without a stamp reports 0.
@@ -113,7 +121,8 @@ class FakeSystem : public System {
   std::string HostName() override { return "testhost"; }
   std::string UserName() override { return "tester"; }
   ProcessResult RunProcess(const std::vector<std::string>& argv,
-                           const std::vector<std::pair<std::string, std::string>>& extra_env) override;
+                           const std::vector<std::pair<std::string, std::string>>& extra_env,
+                           long timeout_seconds) override;
   std::unique_ptr<HttpClient> CreateHttpClient() override;
   void WriteConsole(std::string_view text) override { console += text; }
   void WriteStandardError(std::string_view text) override { standard_error += text; }

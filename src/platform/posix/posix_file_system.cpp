@@ -220,6 +220,11 @@ std::optional<std::int64_t> PosixFileSystem::ModifiedTime(const std::string& pat
   return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
+bool PosixFileSystem::IsRegularFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(SystemPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::string PosixFileSystem::LastFailure() {
   if (last_error_ == 0) return std::string();
   return Utf8ToCp1252(std::strerror(last_error_));

@@ -39,6 +39,7 @@ class PosixFileSystem final : public FileSystem {
   bool Rename(const std::string& from, const std::string& to) override;
   // stat(2)'s modification time, following a symbolic link.
   std::optional<std::int64_t> ModifiedTime(const std::string& path) override;
+  bool IsRegularFile(const std::string& path) override;
   // readdir(3); names arrive in the program's code page.
   std::vector<std::string> ListFolder(const std::string& folder) override;
   // strerror(3) of the errno the failed call met.

@@ -111,6 +111,26 @@ TEST_F(PosixFileSystemTest, ExistsSeesFilesFoldersAndDanglingLinks) {
   EXPECT_FALSE(fs_.Exists(Path("nowhere")));
 }
 
+// Only a regular file (a final link followed) is one; a FIFO is told
+// without being opened, so the call returns although nobody writes to it.
+TEST_F(PosixFileSystemTest, IsRegularFileOnlyForRegularFiles) {
+  Put(Path("f"), "x");
+  ASSERT_EQ(::mkdir(Path("d").c_str(), 0700), 0);
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(Path("f").c_str(), Path("link").c_str()), 0);
+  ASSERT_EQ(::symlink(Path("fifo").c_str(), Path("fifo-link").c_str()), 0);
+  struct Case {
+    std::string path;
+    bool regular;
+  } cases[] = {{Path("f"), true},          {Path("link"), true},  {Path("d"), false},
+               {Path("fifo"), false},      {Path("fifo-link"), false},
+               {Path("missing"), false},   {"/dev/null", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(fs_.IsRegularFile(c.path), c.regular);
+  }
+}
+
 TEST_F(PosixFileSystemTest, AppendCreatesThenAppendsRawBytes) {
   ASSERT_TRUE(fs_.Append(Path("log.txt"), "one\r\n"));
   ASSERT_TRUE(fs_.Append(Path("log.txt"), std::string("\xF1\x00z\r\n", 5)));

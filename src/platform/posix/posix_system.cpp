@@ -353,8 +353,8 @@ std::string PosixSystem::UserName() {
 
 ProcessResult PosixSystem::RunProcess(
     const std::vector<std::string>& argv,
-    const std::vector<std::pair<std::string, std::string>>& extra_env) {
-  return RunChildProcess(argv, extra_env);
+    const std::vector<std::pair<std::string, std::string>>& extra_env, long timeout_seconds) {
+  return RunChildProcess(argv, extra_env, timeout_seconds);
 }
 
 void PosixSystem::SetHttpConfig(const HttpConfig& config) {

@@ -66,7 +66,8 @@ class PosixSystem final : public System {
   std::string HostName() override;
   std::string UserName() override;
   ProcessResult RunProcess(const std::vector<std::string>& argv,
-                           const std::vector<std::pair<std::string, std::string>>& extra_env) override;
+                           const std::vector<std::pair<std::string, std::string>>& extra_env,
+                           long timeout_seconds) override;
   // A client of the process's connection pool (CurlConnectionPool): each
   // exchange of the run to a host goes out on the connection the previous
   // exchange to that host left open.

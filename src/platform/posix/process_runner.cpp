@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "util/codepage.h"
@@ -73,17 +76,28 @@ std::vector<char*> BuildEnvironment(
   return pointers;
 }
 
+using Clock = std::chrono::steady_clock;
+
 // Reads both pipes until each reaches end of file; standard output is
 // dropped, standard error kept. Reading both at once means a child that
-// fills one pipe can never block the other.
-void DrainPipes(Fd& out, Fd& err, std::string& err_text) {
+// fills one pipe can never block the other. Returns false when `deadline`
+// (when given) passes first.
+bool DrainPipes(Fd& out, Fd& err, std::string& err_text,
+                const std::optional<Clock::time_point>& deadline) {
   char buffer[65536];
   while (out.get() >= 0 || err.get() >= 0) {
     pollfd fds[2];
     nfds_t count = 0;
     if (out.get() >= 0) fds[count++] = {out.get(), POLLIN, 0};
     if (err.get() >= 0) fds[count++] = {err.get(), POLLIN, 0};
-    int ready = ::poll(fds, count, -1);
+    int wait_ms = -1;
+    if (deadline) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      wait_ms = static_cast<int>(std::min<long long>(left, 60000));
+    }
+    int ready = ::poll(fds, count, wait_ms);
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;
@@ -100,6 +114,13 @@ void DrainPipes(Fd& out, Fd& err, std::string& err_text) {
       if (is_err) err_text.append(buffer, static_cast<std::size_t>(n));
     }
   }
+  return true;
+}
+
+int StatusOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
 }
 
 int WaitForChild(pid_t pid) {
@@ -107,15 +128,28 @@ int WaitForChild(pid_t pid) {
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  return StatusOf(status);
+}
+
+// Waits for the child until `deadline`; nothing when it is still running
+// then. The pipes may reach their end before the child does (it closed
+// them, or handed them on), so the wait itself is bounded too.
+std::optional<int> WaitForChildUntil(pid_t pid, Clock::time_point deadline) {
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return StatusOf(status);
+    if (done < 0 && errno != EINTR) return -1;
+    if (Clock::now() >= deadline) return std::nullopt;
+    ::usleep(10000);
+  }
 }
 
 }  // namespace
 
 ProcessResult RunChildProcess(const std::vector<std::string>& argv,
-                              const std::vector<std::pair<std::string, std::string>>& extra_env) {
+                              const std::vector<std::pair<std::string, std::string>>& extra_env,
+                              long timeout_seconds) {
   ProcessResult result;
   if (argv.empty() || argv[0].empty()) return result;
 
@@ -153,7 +187,10 @@ ProcessResult RunChildProcess(const std::vector<std::string>& argv,
   sigfillset(&defaults);
   posix_spawnattr_setsigmask(&attributes, &empty_mask);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A session of its own: no controlling terminal to prompt on, and one
+  // process group to end with everything the child started.
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
   pid_t pid = 0;
   int spawn_error = ::posix_spawnp(&pid, arg_pointers[0], &actions, &attributes,
@@ -166,9 +203,24 @@ ProcessResult RunChildProcess(const std::vector<std::string>& argv,
   err_write.Close();
   if (spawn_error != 0) return result;
 
+  std::optional<Clock::time_point> deadline;
+  if (timeout_seconds > 0) deadline = Clock::now() + std::chrono::seconds(timeout_seconds);
   std::string err_bytes;
-  DrainPipes(out_read, err_read, err_bytes);
-  result.exit_status = WaitForChild(pid);
+  std::optional<int> status;
+  if (DrainPipes(out_read, err_read, err_bytes, deadline)) {
+    status = deadline ? WaitForChildUntil(pid, *deadline) : WaitForChild(pid);
+  }
+  if (!status) {
+    // The time is up: the child's process group (the child, and whatever it
+    // started that did not leave the group) ends at once.
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    out_read.Close();
+    err_read.Close();
+    status = WaitForChild(pid);
+    result.timed_out = true;
+  }
+  result.exit_status = *status;
   result.stderr_text = Utf8ToCp1252(err_bytes);
   return result;
 }

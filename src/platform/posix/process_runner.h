@@ -16,8 +16,14 @@ namespace vezorad::platform {
 // Texts are the program's 1252: arguments and extra environment values go to
 // the child as UTF-8, and the captured standard error comes back as 1252.
 // The child receives no descriptor but its standard three, starts with an
-// empty signal mask and default signal handlers, and waits without limit.
+// empty signal mask and default signal handlers, and runs in a session (and
+// process group) of its own, so it has no controlling terminal on which it
+// could ask for anything. With `timeout_seconds` above 0 the call waits at
+// most that long: then the child's whole process group is killed (SIGKILL),
+// the result has `timed_out` set and its status is 128 + 9; otherwise it
+// waits without limit.
 ProcessResult RunChildProcess(const std::vector<std::string>& argv,
-                              const std::vector<std::pair<std::string, std::string>>& extra_env);
+                              const std::vector<std::pair<std::string, std::string>>& extra_env,
+                              long timeout_seconds = 0);
 
 }  // namespace vezorad::platform

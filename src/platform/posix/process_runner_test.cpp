@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,9 @@
 //   fds             write the open descriptor numbers, joined by ',', to stderr
 //   exit N          exit with status N
 //   signal N        raise signal N
+//   sleep N         sleep N seconds
+//   tty             write "tty" when /dev/tty opens, else "no tty", and
+//                   "leader" when the child leads its own session
 namespace {
 
 void WriteAll(int fd, const std::string& text) {
@@ -82,6 +86,13 @@ int RunHelper(int argc, char** argv) {
       WriteAll(2, OpenDescriptors());
     } else if (action == "exit") {
       return std::atoi(next().c_str());
+    } else if (action == "sleep") {
+      ::sleep(static_cast<unsigned>(std::atoi(next().c_str())));
+    } else if (action == "tty") {
+      const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY);
+      WriteAll(2, fd >= 0 ? "tty" : "no tty");
+      if (fd >= 0) ::close(fd);
+      if (::getsid(0) == ::getpid()) WriteAll(2, " leader");
     } else if (action == "signal") {
       int sig = std::atoi(next().c_str());
       ::signal(sig, SIG_DFL);
@@ -255,6 +266,81 @@ TEST(ProcessRunnerTest, RepeatedRunsLeaveNoDescriptorBehind) {
   while (::readdir(dir)) ++count;
   ::closedir(dir);
   EXPECT_EQ(std::to_string(count), before);
+}
+
+// The child runs in a session of its own: whatever terminal the test runs
+// under, the child has none on which it could ask for a pass phrase.
+TEST(ProcessRunnerTest, ChildHasNoControllingTerminal) {
+  auto r = Helper({"tty"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.stderr_text, "no tty leader");
+}
+
+// True when process `pid` is gone or only waits to be reaped.
+bool ProcessEnded(const std::string& pid) {
+  FILE* stat = std::fopen(("/proc/" + pid + "/stat").c_str(), "r");
+  if (stat == nullptr) return true;
+  char line[512] = {};
+  const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+  std::fclose(stat);
+  const char* state = read ? std::strrchr(line, ')') : nullptr;
+  return state != nullptr && state[1] == ' ' && state[2] == 'Z';
+}
+
+// A child that outlives the time-out is killed with everything it started,
+// also a grandchild that holds the pipes open; what it wrote before is kept.
+TEST(ProcessRunnerTest, TimeOutEndsTheChildAndItsProcessGroup) {
+  char pid_file[] = "/tmp/vezorad-runner-pid-XXXXXX";
+  const int pid_fd = ::mkstemp(pid_file);
+  ASSERT_GE(pid_fd, 0);
+  ::close(pid_fd);
+  const std::string record = std::string("echo $! > ") + pid_file + "; ";
+  struct Case {
+    const char* what;
+    std::vector<std::string> argv;
+  } cases[] = {
+      {"sleeping child", {SelfPath(), "--runner-helper", "err", "started", "sleep", "30"}},
+      {"grandchild holding the pipes",
+       {"sh", "-c", "sleep 30 & " + record + "printf started >&2; wait"}},
+      {"child that closed its pipes",
+       {"sh", "-c", "sleep 30 </dev/null >/dev/null 2>&1 & " + record +
+                        "printf started >&2; exec 1>&- 2>&-; wait"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(pid_file);
+    const auto start = std::chrono::steady_clock::now();
+    auto r = RunChildProcess(c.argv, {}, 1);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 128 + SIGKILL);
+    EXPECT_EQ(r.stderr_text, "started");
+    // Ended by the time-out, not by the child's own 30 seconds.
+    EXPECT_LT(took, std::chrono::seconds(20));
+    FILE* f = std::fopen(pid_file, "r");
+    if (f == nullptr) continue;  // the case started no grandchild
+    char pid[32] = {};
+    ASSERT_NE(std::fgets(pid, sizeof pid, f), nullptr);
+    std::fclose(f);
+    std::string grandchild(pid);
+    grandchild.erase(grandchild.find_last_not_of("\n") + 1);
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+      ended = ProcessEnded(grandchild);
+      if (!ended) ::usleep(10000);
+    }
+    EXPECT_TRUE(ended) << "grandchild " << grandchild << " still runs";
+    if (!ended) ::kill(std::atoi(grandchild.c_str()), SIGKILL);
+  }
+  std::remove(pid_file);
+}
+
+// Within the time-out nothing changes: status and standard error as without.
+TEST(ProcessRunnerTest, ChildEndingWithinTheTimeOutIsNotMarked) {
+  auto r = RunChildProcess({SelfPath(), "--runner-helper", "err", "done", "exit", "3"}, {}, 30);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_status, 3);
+  EXPECT_EQ(r.stderr_text, "done");
 }
 
 }  // namespace

@@ -92,6 +92,27 @@ std::wstring FindProgram(const std::wstring& name) {
   return std::wstring();
 }
 
+// True when the child and every process of its job have ended within
+// `seconds`: a grandchild still holding the pipes counts as still running.
+bool EndsWithin(HANDLE job, HANDLE process, long seconds) {
+  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+  const ULONGLONG now = ::GetTickCount64();
+  if (::WaitForSingleObject(process, static_cast<DWORD>(deadline - now)) != WAIT_OBJECT_0) {
+    return false;
+  }
+  while (job != nullptr) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+    if (!::QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info,
+                                     nullptr) ||
+        info.ActiveProcesses == 0) {
+      return true;
+    }
+    if (::GetTickCount64() >= deadline) return false;
+    ::Sleep(10);
+  }
+  return true;
+}
+
 std::vector<std::wstring> CurrentEnvironment() {
   std::vector<std::wstring> entries;
   wchar_t* block = ::GetEnvironmentStringsW();
@@ -165,7 +186,8 @@ std::wstring BuildEnvironmentBlock(const std::vector<std::wstring>& current,
 }
 
 ProcessResult RunChildProcess(const std::vector<std::string>& argv,
-                              const std::vector<std::pair<std::string, std::string>>& extra_env) {
+                              const std::vector<std::pair<std::string, std::string>>& extra_env,
+                              long timeout_seconds) {
   ProcessResult result;
   if (argv.empty() || argv[0].empty()) return result;
 
@@ -185,6 +207,15 @@ ProcessResult RunChildProcess(const std::vector<std::string>& argv,
   input.Reset(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (input.get() == nullptr) return result;
+
+  // Every process the child starts stays in its job, so a time-out ends
+  // them all; closing the job's last handle ends them too.
+  Handle job;
+  job.Reset(::CreateJobObjectW(nullptr, nullptr));
+  if (job.get() == nullptr) return result;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  ::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
   // Exactly the three standard handles pass to the child, whatever else
   // this process holds inheritable.
@@ -211,7 +242,8 @@ ProcessResult RunChildProcess(const std::vector<std::string>& argv,
   PROCESS_INFORMATION process{};
   const BOOL started = ::CreateProcessW(
       program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT |
+          CREATE_SUSPENDED,
       environment.data(), nullptr, &startup.StartupInfo, &process);
   ::DeleteProcThreadAttributeList(list);
   // The parent keeps only the read ends, so end of file arrives when the
@@ -220,15 +252,33 @@ ProcessResult RunChildProcess(const std::vector<std::string>& argv,
   err_write.Close();
   input.Close();
   if (!started) return result;
+  // In the job before it runs a single instruction, so nothing it starts
+  // escapes it. Where the system refuses (a job that forbids nesting), the
+  // time-out still ends the child itself.
+  if (!::AssignProcessToJobObject(job.get(), process.hProcess)) job.Close();
+  ::ResumeThread(process.hThread);
   ::CloseHandle(process.hThread);
 
-  // Both pipes read at once, so a child that fills one never blocks on it.
+  // Both pipes read at once, so a child that fills one never blocks on it;
+  // this thread waits for the child meanwhile.
   std::string err_bytes;
   std::thread drain_out([&out_read] { Drain(out_read.get(), nullptr); });
-  Drain(err_read.get(), &err_bytes);
+  std::thread drain_err([&err_read, &err_bytes] { Drain(err_read.get(), &err_bytes); });
+  if (timeout_seconds > 0 && !EndsWithin(job.get(), process.hProcess, timeout_seconds)) {
+    // The time is up: the child and everything it started end at once,
+    // which also closes the pipes they held.
+    if (job.get() != nullptr) {
+      ::TerminateJobObject(job.get(), 128 + 9);
+    } else {
+      ::TerminateProcess(process.hProcess, 128 + 9);
+    }
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    result.timed_out = true;
+  }
+  drain_err.join();
   drain_out.join();
+  if (timeout_seconds <= 0) ::WaitForSingleObject(process.hProcess, INFINITE);
 
-  ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
   result.exit_status =
       ::GetExitCodeProcess(process.hProcess, &code) ? static_cast<int>(code) : -1;

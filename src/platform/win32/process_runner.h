@@ -21,9 +21,14 @@ namespace vezorad::platform {
 // Texts are the program's 1252: arguments and environment go to the child
 // as UTF-16; its standard error is read as UTF-8 (bytes that are not valid
 // UTF-8 are taken as 1252). The child inherits no handle but its three
-// standard ones, and the call waits without limit.
+// standard ones and no console of this process (a hidden one of its own).
+// It runs in a job object with every process it starts: with
+// `timeout_seconds` above 0 the call waits at most that long, then ends the
+// whole job, sets `timed_out` and gives the status 128 + 9 (as a kill does
+// on Linux); otherwise it waits without limit.
 ProcessResult RunChildProcess(const std::vector<std::string>& argv,
-                              const std::vector<std::pair<std::string, std::string>>& extra_env);
+                              const std::vector<std::pair<std::string, std::string>>& extra_env,
+                              long timeout_seconds = 0);
 
 // Helpers, exposed for tests.
 

@@ -168,6 +168,42 @@ TEST_F(ProcessRunnerTest, BothPipesAreDrainedAndOnlyStandardErrorKept) {
   EXPECT_EQ(result.stderr_text, std::string(1000000, 'x') + "\nend\n");
 }
 
+// A child that outlives the time-out is ended with everything it started,
+// also a grandchild that holds the pipes after the child has gone; what was
+// written before is kept. Within the time-out nothing changes.
+TEST_F(ProcessRunnerTest, TimeOutEndsTheChildAndEveryProcessItStarted) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> env;
+  } cases[] = {
+      {"sleeping child", {{"ECHO_SLEEP", "30"}}},
+      {"grandchild holding the pipes", {{"ECHO_SPAWN", "1"}, {"ECHO_SLEEP", "30"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ULONGLONG start = ::GetTickCount64();
+    const ProcessResult result = RunChildProcess({echo_, "started"}, c.env, 1);
+    EXPECT_TRUE(result.timed_out);
+    EXPECT_EQ(result.stderr_text.substr(0, 8), "started\n");
+    // Ended by the time-out, not by the child's own 30 seconds.
+    EXPECT_LT(::GetTickCount64() - start, 20000u);
+    const std::size_t at = result.stderr_text.find("spawned ");
+    if (at == std::string::npos) {
+      EXPECT_EQ(result.exit_status, 128 + 9);
+      continue;
+    }
+    const DWORD pid = std::stoul(result.stderr_text.substr(at + 8));
+    HANDLE grandchild = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (grandchild != nullptr) {
+      EXPECT_EQ(::WaitForSingleObject(grandchild, 5000), WAIT_OBJECT_0) << "grandchild still runs";
+      ::CloseHandle(grandchild);
+    }
+  }
+  const ProcessResult quick = RunChildProcess({echo_}, {{"ECHO_EXIT", "3"}}, 30);
+  EXPECT_FALSE(quick.timed_out);
+  EXPECT_EQ(quick.exit_status, 3);
+}
+
 TEST_F(ProcessRunnerTest, AProgramThatCannotStartGivesMinusOne) {
   const std::vector<std::vector<std::string>> cases{
       {},

@@ -319,6 +319,21 @@ std::optional<std::int64_t> Win32FileSystem::ModifiedTime(const std::string& pat
   return (ticks - kFrom1601To1970) * 100;
 }
 
+bool Win32FileSystem::IsRegularFile(const std::string& path) {
+  const std::wstring system_path = SystemPath(path);
+  // A pipe or a device by its namespace: opening one to look at it would
+  // already connect to it.
+  if (system_path.rfind(L"\\\\.\\", 0) == 0) return false;
+  // No access asked: only the kind of the object is looked at.
+  Handle file(::CreateFileW(system_path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.valid()) return false;
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK) return false;  // NUL, CON, a pipe
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file.get(), &info)) return false;
+  return (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
 std::vector<std::string> Win32FileSystem::ListFolder(const std::string& folder) {
   std::vector<std::string> names;
   std::wstring pattern = folder.empty() ? std::wstring(L".") : SystemPath(folder);

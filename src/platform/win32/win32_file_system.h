@@ -41,6 +41,7 @@ class Win32FileSystem final : public FileSystem {
   std::optional<std::int64_t> ModifiedTime(const std::string& path) override;
   // MoveFileExW, replacing an existing target, written through to disk.
   bool Rename(const std::string& from, const std::string& to) override;
+  bool IsRegularFile(const std::string& path) override;
   // FindFirstFileW / FindNextFileW; names arrive in the program's code page.
   std::vector<std::string> ListFolder(const std::string& folder) override;
   // The system's text of the error the failed call met.

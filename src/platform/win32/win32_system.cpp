@@ -239,8 +239,8 @@ std::string Win32System::UserName() {
 
 ProcessResult Win32System::RunProcess(
     const std::vector<std::string>& argv,
-    const std::vector<std::pair<std::string, std::string>>& extra_env) {
-  return RunChildProcess(argv, extra_env);
+    const std::vector<std::pair<std::string, std::string>>& extra_env, long timeout_seconds) {
+  return RunChildProcess(argv, extra_env, timeout_seconds);
 }
 
 void Win32System::SetHttpConfig(const HttpConfig& config) { http_config_ = config; }

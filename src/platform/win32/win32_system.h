@@ -58,7 +58,8 @@ class Win32System final : public System {
   // GetUserNameW.
   std::string UserName() override;
   ProcessResult RunProcess(const std::vector<std::string>& argv,
-                           const std::vector<std::pair<std::string, std::string>>& extra_env) override;
+                           const std::vector<std::pair<std::string, std::string>>& extra_env,
+                           long timeout_seconds) override;
   // A WinHTTP client (MakeWinHttpClient) with the settings last given. Each
   // client opens its own session, so no connection outlives its exchange.
   std::unique_ptr<HttpClient> CreateHttpClient() override;
