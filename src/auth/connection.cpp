@@ -31,6 +31,7 @@ bool CONEXIONWS(RunContext& run, const std::string& cuit, const std::string& env
 
   std::string cause;
   if (!LEERULTIMOTKT(run, s.CTICKETFILE, cuit, ticket, &cause)) {
+    RaiseFailure(run, FailureClass::kCertificate);
     WarningBox(run, s.CVERSION,
                "PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...");
     // The line keeps its first words, so that callers matching on them go on
@@ -39,6 +40,7 @@ bool CONEXIONWS(RunContext& run, const std::string& cuit, const std::string& env
     return false;
   }
   if (ticket.CTOKEN.empty() || ticket.CSIGN.empty()) {
+    RaiseFailure(run, FailureClass::kCertificate);
     WarningBox(run, s.CVERSION, "ERROR EN TOKEN O SIGN");
     // A failing run always leaves its line, also when its box went unseen.
     WRITEFILE(run, s.CFILEERROR, "ERROR EN TOKEN O SIGN");

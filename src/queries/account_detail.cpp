@@ -68,13 +68,12 @@ const TXmlNode* AccountElement(const BodyScan& scan, const TXmlDocument& documen
 // The header line: "1", the account's code, state and state date and time,
 // each from the account's own elements (ctaCte/codCtaCte and
 // ctaCte/estadoCtaCte/estado, .../fechaHoraEstado).
-std::string HeaderLine(const TXmlNode* account) {
+std::string HeaderLine(const RunContext& run, const TXmlNode* account) {
   const TXmlNode* state = Child(account, "ESTADOCTACTE");
-  std::string line = "1";
-  line.append(",").append(TextOf(Child(account, "CODCTACTE")));
-  line.append(",").append(TextOf(Child(state, "ESTADO")));
-  line.append(",").append(TextOf(Child(state, "FECHAHORAESTADO")));
-  return line;
+  const std::string code = TextOf(Child(account, "CODCTACTE"));
+  const std::string state_text = TextOf(Child(state, "ESTADO"));
+  const std::string state_time = TextOf(Child(state, "FECHAHORAESTADO"));
+  return ResultLine(run, {"1", code, state_text, state_time});
 }
 
 // The summary line: "3", then the account's own initial amount, balance,
@@ -82,9 +81,12 @@ std::string HeaderLine(const TXmlNode* account) {
 // element of a similar name.
 constexpr std::array<std::string_view, 4> kSummaryNames = {"IMPORTEINICIAL", "SALDO", "CODMONEDA",
                                                            "COTIZACIONMONEDAULT"};
-std::string SummaryLine(const TXmlNode* account) {
+std::string SummaryLine(const RunContext& run, const TXmlNode* account) {
   std::string line = "3";
-  for (std::string_view name : kSummaryNames) line.append(",").append(TextOf(Child(account, name)));
+  for (std::string_view name : kSummaryNames) {
+    line.push_back(',');
+    AppendResultField(run, line, TextOf(Child(account, name)));
+  }
   return line;
 }
 
@@ -99,7 +101,7 @@ void DETALLECUENTA(RunContext& run, std::string_view response) {
   document.Read(response);
   BodyScan scan(document);
   const TXmlNode* account = AccountElement(scan, document);
-  sink.Add(HeaderLine(account));
+  sink.Add(HeaderLine(run, account));
 
   std::array<std::string, kTests.size()> fields;
   std::string upper;
@@ -117,11 +119,14 @@ void DETALLECUENTA(RunContext& run, std::string_view response) {
       if (i < kTests.size()) fields[i] = NodeText(*node);
     }
     std::string line = "2";
-    for (const std::string& field : fields) line.append(",").append(field);
+    for (const std::string& field : fields) {
+      line.push_back(',');
+      AppendResultField(run, line, field);
+    }
     sink.Add(std::move(line));
   }
 
-  sink.Add(SummaryLine(account));
+  sink.Add(SummaryLine(run, account));
 }
 
 FlagList CONSULTARCUENTA(RunContext& run, const std::string& cuit, const std::string& environment,

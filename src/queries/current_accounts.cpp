@@ -65,7 +65,10 @@ void WalkAccounts(RunContext& run, TXmlDocument& document, FieldDump& dump) {
       }
     }
     std::string line = "1";
-    for (const std::string& field : fields) line.append(",").append(field);
+    for (const std::string& field : fields) {
+      line.push_back(',');
+      AppendResultField(run, line, field);
+    }
     sink.Add(std::move(line));
   }
 }

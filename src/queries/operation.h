@@ -18,6 +18,7 @@
 
 #include "soap/digest.h"
 #include "soap/xml_reader.h"
+#include "util/result_line.h"
 #include "util/run_context.h"
 
 namespace vezorad {

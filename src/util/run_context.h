@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "util/run_outcome.h"
 #include "util/run_settings.h"
 
 namespace vezorad {
@@ -15,7 +16,15 @@ struct RunContext {
   // Result files of this run that could not be written: each was removed
   // and reported once, and nothing more is written to it (util/unwritable.h).
   std::vector<std::string> unwritable_results = {};
+  // Where the run's outcome is recorded (util/run_outcome.h); none in a
+  // context that records nothing.
+  RunOutcome* outcome = nullptr;
 };
+
+// Raises the class of a failure about to be reported (RunOutcome::Raise).
+inline void RaiseFailure(RunContext& run, FailureClass failure) {
+  if (run.outcome != nullptr) run.outcome->Raise(failure);
+}
 
 // Box shortcuts (texts are 1252; see platform::Dialogs).
 inline void PlainBox(RunContext& run, std::string_view title, std::string_view text) {
