@@ -70,10 +70,8 @@ const TXmlNode* AccountElement(const BodyScan& scan, const TXmlDocument& documen
 // ctaCte/estadoCtaCte/estado, .../fechaHoraEstado).
 std::string HeaderLine(const RunContext& run, const TXmlNode* account) {
   const TXmlNode* state = Child(account, "ESTADOCTACTE");
-  const std::string code = TextOf(Child(account, "CODCTACTE"));
-  const std::string state_text = TextOf(Child(state, "ESTADO"));
-  const std::string state_time = TextOf(Child(state, "FECHAHORAESTADO"));
-  return ResultLine(run, {"1", code, state_text, state_time});
+  return ResultLine(run, {"1", TextOf(Child(account, "CODCTACTE")), TextOf(Child(state, "ESTADO")),
+                          TextOf(Child(state, "FECHAHORAESTADO"))});
 }
 
 // The summary line: "3", then the account's own initial amount, balance,
