@@ -8,7 +8,12 @@ e2e_setup
 printf 'old\r\n' >tamucae.csv
 printf 'old error\r\n' >tamuerro.txt
 export VEZORAD_EXIT_STATUS=SI VEZORAD_STATUS_FILE=estado.json
-listing() { (cd "$WORK" && find . -path ./pki -prune -o -printf '%p %s %T@\n' | LC_ALL=C sort); }
+# Every file and folder but the PKI and the run's own captured outputs.
+listing() {
+  (cd "$WORK" && find . -mindepth 1 \( -path ./pki -o -name stdout -o -name stderr -o -name .expected \) \
+     -prune -o -printf '%p %s %T@\n' | LC_ALL=C sort)
+}
+run_vezorad -V   # the captured outputs exist before the first listing
 
 for word in --help -h --version -V; do
   before=$(listing)
