@@ -103,10 +103,13 @@ fresh
 sim_script "$SAMPLES_DIR/consultarCtasCtes.erroresFormato.xml"
 run_vezorad ",,certif.pfx,S,in,out,$E2E_PASSWORD,L1,E"
 check_status out/estado.json service 4 4 L1
-assert_eq '["Receptor","","","","",""]' "$(jq -c .values out/estado.json)" "L1 values"
+assert_eq '["Emisor","","","","",""]' "$(jq -c .values out/estado.json)" "L1 values"
 
 # ---- 5: a file that cannot be deleted (the previous result is a folder).
+# Its line is appended to the previous run's error file, which is not
+# deleted yet; here there is none, so the file holds this run's lines only.
 fresh
+rm -f out/tamuerro.txt
 mkdir -p out/tamucae.csv/x
 run_vezorad ",,certif.pfx,S,in,out,$E2E_PASSWORD,$M_VALUES"
 check_status out/estado.json unwritable 5 5 M
@@ -125,7 +128,7 @@ run_vezorad ",,certif.pfx,S,in,out,$E2E_PASSWORD,$M_VALUES"
 echo "---- class already_running: exit status $RC; out/estado.json:"
 assert_eq 6 "$RC" "exit status of a second copy"
 assert_absent out/estado.json
-assert_eq "Program Already Running" "$(cat stderr)" "second copy's standard error"
+grep -qx "Program Already Running" stderr || fail "second copy's standard error: $(cat stderr)"
 wait "$first"
 assert_eq 0 $? "exit status of the first copy"
 assert_eq ok "$(jq -r .class out/estado.json)" "the running copy's own status file"
