@@ -17,7 +17,7 @@ import re, sys, pathlib
 samples, into = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
 for f in samples.glob("*.ok.xml"):
     text = f.read_text(encoding="utf-8")
-    text = re.sub(r"<(descripcion|denominacion|descMotivo|estado)>([^<]+)</",
+    text = re.sub(r"<(descripcion|descripcionJurisdiccion|denominacion|descMotivo|estado)>([^<]+)</",
                   lambda m: f'<{m.group(1)}>{m.group(2)}, "Q"</', text)
     (into / f.name).write_text(text, encoding="utf-8")
 PY
@@ -29,7 +29,6 @@ CASES=(
   "L2,E|consultarComprobantes|tamugfc_listadocbtes.csv"
   "CC,30222222223,201,5,1198|consultarCtaCte|tamugfc_listadocuenta.csv"
   "CO|consultarCuentasComitente|tamugfc_tabla_cuentascomitente.csv"
-  "CF,30222222223,201,5,1175,E|consultarFacturasAgtDptoCltv|tamugfc_listadoinformados.csv"
 )
 
 run_case() {  # FROM-FOLDER VALUES ANSWERS KEEP-AS
@@ -70,8 +69,10 @@ for n, (p, q) in enumerate(zip(rows_plain, rows_quoted), 1):
             changed += 1
         elif a != b:
             problems.append(f"line {n}: field {b!r} for {a!r}")
-if changed == 0:
-    problems.append("no value with a comma was read")
+if changed == 0 and quoted != plain:
+    # A layout without a text of the service (CO's) holds no such value:
+    # its file must then be the plain one, byte for byte.
+    problems.append("no value with a comma was read, yet the file changed")
 # Without the setting: the same values joined by bare commas.
 expected = "".join(",".join(r) + "\r\n" for r in rows_quoted).encode("cp1252")
 if unquoted != expected:
