@@ -36,3 +36,22 @@ function(vezorad_add_test name)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
   file(APPEND ${PROJECT_BINARY_DIR}/unit-tests.txt "${name}\n")
 endfunction()
+
+# The JSON library of the status file: Debian's nlohmann-json3-dev is
+# header-only and the same for every target, but the host's include folder
+# cannot be put on the cross-compiler's path (its C library headers would
+# shadow mingw's). Only the library's own folder is linked into the build
+# tree and offered as the target the Linux build gets from find_package.
+find_path(VEZORAD_NLOHMANN_JSON_INCLUDE nlohmann/json.hpp
+  PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT VEZORAD_NLOHMANN_JSON_INCLUDE)
+  message(FATAL_ERROR "nlohmann/json.hpp not found: install nlohmann-json3-dev (scripts/install-deps.sh)")
+endif()
+set(VEZORAD_JSON_INCLUDE_DIR ${PROJECT_BINARY_DIR}/json-include)
+file(MAKE_DIRECTORY ${VEZORAD_JSON_INCLUDE_DIR})
+if(NOT EXISTS ${VEZORAD_JSON_INCLUDE_DIR}/nlohmann)
+  file(CREATE_LINK ${VEZORAD_NLOHMANN_JSON_INCLUDE}/nlohmann ${VEZORAD_JSON_INCLUDE_DIR}/nlohmann SYMBOLIC)
+endif()
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES ${VEZORAD_JSON_INCLUDE_DIR})

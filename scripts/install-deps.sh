@@ -12,6 +12,7 @@ packages=(
   libpugixml-dev libxml2-dev
   libgtk-3-dev xvfb xdotool x11-utils imagemagick
   faketime jq strace
+  nlohmann-json3-dev
   dpkg-dev man-db
   clang libclang-rt-dev
 )

@@ -196,6 +196,31 @@ else
   fail "without a ticket and without openssl, no error file"
 fi
 
+# The opt-in outcome: the exit status of a class of failure and the status
+# file (valid JSON), the same as on Linux; --version on a redirected
+# standard output, touching nothing.
+status_of() {  # FOLDER PARAMS -> exit status; the status file in FOLDER/out
+  local rc=0
+  (cd "$1" && VEZORAD_EXIT_STATUS=SI VEZORAD_STATUS_FILE=estado.json \
+     timeout 120 "$wine_program" "$exe" "$2" </dev/null >/dev/null 2>&1) || rc=$?
+  echo "$rc"
+}
+check_class() {  # WHAT EXPECTED-STATUS ACTUAL-STATUS CLASS
+  [ "$2" = "$3" ] || fail "$1: exit status $3, expected $2"
+  python3 -c 'import json,sys; d=json.load(open(sys.argv[1],encoding="utf-8")); sys.exit(d["class"]!=sys.argv[2] or d["class_code"]!=int(sys.argv[3]))' \
+    "$windows/out/estado.json" "$4" "$2" || fail "$1: status file $(cat "$windows/out/estado.json" 2>/dev/null)"
+  echo "test-windows-e2e: $1: exit status $3, class $(jq -r .class "$windows/out/estado.json" 2>/dev/null)"
+}
+check_class "without openssl" 2 "$(status_of "$windows" ",,certif.pfx,S,in,out,$pw,M,20111111112,20261201")" certificate
+check_class "an unknown code" 1 "$(status_of "$windows" ",,certif.pfx,S,in,out,$pw,ZZ")" settings
+cp "$linux/out/$ticket" "$windows/out/$ticket"
+check_class "M with a ticket" 0 "$(status_of "$windows" ",,certif.pfx,S,in,out,$pw,M,20111111112,20261201")" ok
+before=$(cd "$windows" && find . -printf '%p %s %T@\n' | sort)
+version=$(cd "$windows" && VEZORAD_STATUS_FILE=estado.json timeout 60 "$wine_program" "$exe" --version 2>/dev/null) ||
+  fail "--version ended with a status other than 0"
+[ "$version" = "vezorad 1.2" ] || fail "--version printed [$version]"
+[ "$before" = "$(cd "$windows" && find . -printf '%p %s %T@\n' | sort)" ] || fail "--version touched a file"
+
 if [ "$failures" -ne 0 ]; then
   echo "test-windows-e2e: $failures failures" >&2
   exit 1

@@ -280,7 +280,7 @@ void RunWrite(RunContext& run, const QueryCommon& common, const WriteOperation& 
     if (failure.may_have_arrived()) {
       // The failure's own report (its error-file line) follows from the
       // one top-level handler; the result line must not wait for it.
-      WriteResultLine(run, ResultLine(operation.code, write.id, WriteAnswer{}, "X"));
+      WriteResultLine(run, OutcomeLine(run, operation.code, write.id, WriteAnswer{}, "X"));
       ShowVerdict(run, "X", "0", std::string(kUnknownOutcome));
     }
     throw;
@@ -288,7 +288,7 @@ void RunWrite(RunContext& run, const QueryCommon& common, const WriteOperation& 
     // A run asked to stop abandons its exchange wherever it stands, which may
     // be after the service took the request: the outcome is not known. The
     // interruption's own line follows from the start-up.
-    WriteResultLine(run, ResultLine(operation.code, write.id, WriteAnswer{}, "X"));
+    WriteResultLine(run, OutcomeLine(run, operation.code, write.id, WriteAnswer{}, "X"));
     throw;
   }
   // Nothing was sent (no ticket, no request copy, no HTTP client): each
@@ -302,7 +302,7 @@ void RunWrite(RunContext& run, const QueryCommon& common, const WriteOperation& 
     WRITEFILE(run, run.settings.CFILEERROR,
               LineValue(message.code) + " - " + LineValue(message.description));
   }
-  WriteResultLine(run, ResultLine(operation.code, write.id, answer, letter));
+  WriteResultLine(run, OutcomeLine(run, operation.code, write.id, answer, letter));
   const auto [code, description] = FirstMessage(answer, letter);
   ShowVerdict(run, letter, code, description);
 }

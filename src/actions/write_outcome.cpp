@@ -2,6 +2,7 @@
 
 #include "soap/envelope.h"
 #include "soap/xml_reader.h"
+#include "util/result_line.h"
 #include "util/values.h"
 
 namespace vezorad {
@@ -108,7 +109,7 @@ std::pair<std::string, std::string> FirstMessage(const WriteAnswer& answer,
   return {message->code, message->description};
 }
 
-std::string ResultLine(std::string_view code, const AccountId& request_id,
+std::string OutcomeLine(const RunContext& run, std::string_view code, const AccountId& request_id,
                        const WriteAnswer& answer, std::string_view letter) {
   // What a broken answer says of the account is not trusted.
   const bool known = letter != "X";
@@ -116,8 +117,8 @@ std::string ResultLine(std::string_view code, const AccountId& request_id,
   std::string account = known ? answer.account_code : std::string();
   if (account.empty() && request_id.by_code) account = request_id.account_code;
   const auto [first_code, first_description] = FirstMessage(answer, letter);
-  // Every value on one line: a control character the service sent becomes a space.
-  return JoinLineValues({code, voucher.issuer_cuit, voucher.voucher_type, voucher.point_of_sale,
+  // Every value through the one field step of the result files.
+  return ResultLine(run, {code, voucher.issuer_cuit, voucher.voucher_type, voucher.point_of_sale,
                          voucher.number, account, letter, first_code, first_description});
 }
 

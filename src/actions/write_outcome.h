@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "queries/account_identification.h"
+#include "util/run_context.h"
 
 namespace vezorad {
 
@@ -52,7 +53,7 @@ std::pair<std::string, std::string> FirstMessage(const WriteAnswer& answer,
 // code, result, first code, first description. The voucher comes from the
 // answer, else from the request's identification; the account code from the
 // answer, else from the request (position 13), else empty.
-std::string ResultLine(std::string_view code, const AccountId& request_id,
+std::string OutcomeLine(const RunContext& run, std::string_view code, const AccountId& request_id,
                        const WriteAnswer& answer, std::string_view letter);
 
 }  // namespace vezorad

@@ -43,6 +43,7 @@ bool CONEXIONWS(RunContext& run, const std::string& cuit, const std::string& env
 
   std::string cause;
   if (!LEERULTIMOTKT(run, s.CTICKETFILE, cuit, ticket, &cause)) {
+    RaiseFailure(run, FailureClass::kCertificate);
     WarningBox(run, s.CVERSION,
                "PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...");
     // The line keeps its first words, so that callers matching on them go on
@@ -51,6 +52,7 @@ bool CONEXIONWS(RunContext& run, const std::string& cuit, const std::string& env
     return false;
   }
   if (ticket.CTOKEN.empty() || ticket.CSIGN.empty()) {
+    RaiseFailure(run, FailureClass::kCertificate);
     // A cached ticket without credentials is never used again: moved aside
     // like one the service refused, the next run asks for a new one.
     if (run.os.files.Exists(s.CTICKETFILE)) SetTicketAside(run, s.CTICKETFILE);

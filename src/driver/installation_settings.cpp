@@ -60,15 +60,23 @@ void Assign(InstallationSettings& s, const std::string& key, const std::string& 
   else if (key == "OPENSSL" && !value.empty()) s.OPENSSL = value;
   else if (key == "LOCK_WAIT") s.LOCK_WAIT = WholeNumber(value).value_or(s.LOCK_WAIT);
   else if (key == "MAX_ANSWER_MB") s.MAX_ANSWER_MB = Seconds(value).value_or(s.MAX_ANSWER_MB);
+  else if (key == "EXIT_STATUS") s.EXIT_STATUS = Upper(value) == "SI";
+  else if (key == "STATUS_FILE") s.STATUS_FILE = value;
+  else if (key == "CSV_QUOTES") s.CSV_QUOTES = Upper(value) == "SI";
 }
 
 constexpr const char* kKeys[] = {"CUIT",        "WSAA_HOST_PROD",  "WSAA_HOST_TEST",
                                  "WSFECRED_HOST_PROD", "WSFECRED_HOST_TEST", "CA_FILE",
                                  "CONNECT_TIMEOUT",    "TIMEOUT",         "UI",
                                  "BOX_LOG",            "TLS_CIPHERS",     "WSFECRED_CONTRACT",
-                                 "LOCK_WAIT",          "OPENSSL",         "MAX_ANSWER_MB"};
+                                 "LOCK_WAIT",          "OPENSSL",         "MAX_ANSWER_MB",
+                                 "EXIT_STATUS",        "STATUS_FILE",     "CSV_QUOTES"};
 
 }  // namespace
+
+std::vector<std::string> InstallationSettingKeys() {
+  return std::vector<std::string>(std::begin(kKeys), std::end(kKeys));
+}
 
 InstallationSettings ParseInstallationSettings(
     std::string_view ini_text, const std::function<std::string(const std::string&)>& env) {

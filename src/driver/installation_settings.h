@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 #include "util/run_settings.h"
@@ -39,6 +40,9 @@ InstallationSettings ParseInstallationSettings(
 // has one; else the path beside the program, which does not exist. The files
 // are never merged.
 std::string InstallationSettingsFile(platform::System& system, platform::FileSystem& files);
+
+// Every key the file and the environment may set, in the order they are read.
+std::vector<std::string> InstallationSettingKeys();
 
 // Reads the file InstallationSettingsFile names, and the environment.
 InstallationSettings LoadInstallationSettings(platform::System& system,

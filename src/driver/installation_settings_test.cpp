@@ -62,7 +62,10 @@ TEST(InstallationSettings, TheSampleFileStatesEveryKeyWithItsDefault) {
                                          "WSFECRED_HOST_PROD", "WSFECRED_HOST_TEST", "CA_FILE",
                                          "CONNECT_TIMEOUT", "TIMEOUT", "UI", "BOX_LOG",
                                          "TLS_CIPHERS", "WSFECRED_CONTRACT", "LOCK_WAIT",
-                                         "OPENSSL", "MAX_ANSWER_MB"}));
+                                         "OPENSSL", "MAX_ANSWER_MB", "EXIT_STATUS", "STATUS_FILE",
+                                         "CSV_QUOTES"}));
+  const std::vector<std::string> read = InstallationSettingKeys();
+  EXPECT_EQ(keys, std::set<std::string>(read.begin(), read.end()));
   const InstallationSettings sample = Parse(uncommented);
   const InstallationSettings defaults = Parse("");
   EXPECT_EQ(sample.CUIT, defaults.CUIT);
@@ -80,6 +83,9 @@ TEST(InstallationSettings, TheSampleFileStatesEveryKeyWithItsDefault) {
   EXPECT_EQ(sample.LOCK_WAIT, defaults.LOCK_WAIT);
   EXPECT_EQ(sample.OPENSSL, defaults.OPENSSL);
   EXPECT_EQ(sample.MAX_ANSWER_MB, defaults.MAX_ANSWER_MB);
+  EXPECT_EQ(sample.EXIT_STATUS, defaults.EXIT_STATUS);
+  EXPECT_EQ(sample.STATUS_FILE, defaults.STATUS_FILE);
+  EXPECT_EQ(sample.CSV_QUOTES, defaults.CSV_QUOTES);
 }
 
 TEST(InstallationSettings, TheAnswerBoundIsAPositiveWholeNumberOfMegabytes) {
@@ -197,6 +203,35 @@ TEST(InstallationSettings, TheLockWaitIsAWholeNumberOfSecondsZeroIncluded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini + (c.env.empty() ? "" : " env " + c.env.begin()->second));
     EXPECT_EQ(Parse(c.ini, c.env).LOCK_WAIT, c.wait);
+  }
+}
+
+// The opt-in settings: only "SI", in any letter case, switches a flag on.
+TEST(InstallationSettings, TheOptInSettingsTakeOnlySi) {
+  struct Case {
+    std::string ini;
+    Env env;
+    bool exit_status;
+    bool csv_quotes;
+    std::string status_file;
+  } cases[] = {
+      {"", {}, false, false, ""},
+      {"EXIT_STATUS=SI\nCSV_QUOTES=si\n", {}, true, true, ""},
+      {"EXIT_STATUS = Si \r\nCSV_QUOTES=S\n", {}, true, false, ""},
+      {"EXIT_STATUS=YES\nCSV_QUOTES=1\n", {}, false, false, ""},
+      {"EXIT_STATUS=NO\nCSV_QUOTES=SIN\n", {}, false, false, ""},
+      {"EXIT_STATUS=NO\n", {{"VEZORAD_EXIT_STATUS", "SI"}}, true, false, ""},
+      {"CSV_QUOTES=SI\n", {{"VEZORAD_CSV_QUOTES", "NO"}}, false, false, ""},
+      {"STATUS_FILE = estado.json \n", {}, false, false, "estado.json"},
+      {"STATUS_FILE=a.json\n", {{"VEZORAD_STATUS_FILE", "/var/b.json"}}, false, false,
+       "/var/b.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    const InstallationSettings s = Parse(c.ini, c.env);
+    EXPECT_EQ(s.EXIT_STATUS, c.exit_status);
+    EXPECT_EQ(s.CSV_QUOTES, c.csv_quotes);
+    EXPECT_EQ(s.STATUS_FILE, c.status_file);
   }
 }
 

@@ -61,9 +61,9 @@ int main(int argc, char** argv) {
     // dialog module that is there but fails to open its display at the first
     // box hands that box to the console too, after the start-up's plain line.)
     options.boxes_on_standard_error = desktop == nullptr || !host->DesktopDialogsAvailable();
-    RunProgram(services, install, words, MakeDispatchTable(RealQueries()), options);
+    return RunProgram(services, install, words, MakeDispatchTable(RealQueries()), options);
   } catch (...) {
-    // Every run ends with exit status 0; the outcome is told by the files.
+    // Nothing of the run could start; the outcome is told by the files.
   }
   return 0;
 }

@@ -8,6 +8,9 @@
 #include "driver/command_line.h"
 #include "driver/dispatch.h"
 #include "driver/failure_report.h"
+#include "driver/gnu_options.h"
+#include "driver/installation_settings.h"
+#include "driver/status_file.h"
 #include "driver/startup_texts.h"
 #include "platform/system_wrapper.h"
 #include "util/call_chain.h"
@@ -139,6 +142,7 @@ void StopBeforeCleanUp(RunContext& run, const Positions& positions, bool empty_t
   // program under another path that holds it keeps them, and this run's
   // reason goes to standard error alone.
   if (!run.os.system.AcquireFolderLock(run.settings.CPATHOUT, run.settings.install.LOCK_WAIT)) {
+    RaiseFailure(run, FailureClass::kAlreadyRunning);
     run.os.system.WriteStandardError(line + "\n" + std::string(kAlreadyRunning) + "\n");
     return;
   }
@@ -192,9 +196,24 @@ class PostRecordingSystem final : public platform::SystemWrapper {
 }  // namespace
 
 void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::string>& words,
-          const DispatchTable& table, const StartupOptions& options) {
+          const DispatchTable& table, const StartupOptions& options, RunOutcome* outcome) {
   RoutineScope scope("MAIN");
   RunContext run{settings, os};
+  run.outcome = outcome;
+
+  // The GNU options, answered on standard output before the lock or any
+  // file: a caller asking what the program is never disturbs a running copy.
+  switch (GnuOptionOf(words)) {
+    case GnuOption::kHelp:
+      os.system.WriteConsole(GnuHelpText(table, InstallationSettingKeys(), settings.CVERSION,
+                                         options.build_stamp));
+      return;
+    case GnuOption::kVersion:
+      os.system.WriteConsole(GnuVersionText(settings.CVERSION));
+      return;
+    case GnuOption::kNone:
+      break;
+  }
 
   // 1. One copy per program path; the second waits up to LOCK_WAIT seconds
   // for the first to end, and when it is still running touches nothing. A
@@ -202,6 +221,7 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
   // the run did nothing: the line goes there before a desktop box that may
   // wait for a click.
   auto refuse_as_second_copy = [&] {
+    RaiseFailure(run, FailureClass::kAlreadyRunning);
     if (!options.boxes_on_standard_error) {
       os.system.WriteStandardError(std::string(kAlreadyRunning) + "\n");
     }
@@ -221,6 +241,7 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
   if (settings.LDEBUG) PlainBox(run, settings.CVERSION, VersionLines(version));
   const bool skip_check = PrefixEquals(UPPER(os.system.GetEnv("NOVERSIONCHECK")), "SI");
   if (!skip_check && version.major < options.minimum_os_major) {
+    RaiseFailure(run, FailureClass::kSettings);
     WarningBox(run, settings.CVERSION,
                std::string(kVersionRefused) + "\r\nVERSION DETECTADA:\r\n" + VersionLines(version));
     // The command line is read only to know which files this run replaces.
@@ -246,6 +267,7 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
     ApplyDefaults(positions);
     if (settings.LDEBUG &&
         !QuestionBox(run, "DEBUG... \xBF" "CONTINUA?", DebugConfirmationText(positions))) {
+      RaiseFailure(run, FailureClass::kSettings);
       StopBeforeCleanUp(run, positions, false, kDebugDeclined);
       return;
     }
@@ -266,6 +288,12 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
   FillRunSettings(run, positions);
   const DispatchEntry* entry = FindDispatchEntry(table, positions[8]);
   const bool is_mg = UPPER(ALLTRIM(positions[8])) == "MG";
+  if (outcome != nullptr) {
+    outcome->settings_read = true;
+    outcome->transaction = UPPER(ALLTRIM(positions[8]));
+    outcome->values = entry != nullptr ? TakeValues(entry->values, positions)
+                                       : TakeValues(ValueForm::kPositions9To15, positions);
+  }
 
   // 17.
   if (settings.LDEBUG) {
@@ -295,6 +323,7 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
   // The line goes to the error file only where that file can be created.
   for (const std::string* folder : {&settings.CPATHIN, &settings.CPATHOUT}) {
     if (folder->empty() || os.files.Exists(*folder)) continue;
+    RaiseFailure(run, FailureClass::kSettings);
     StopBox(run, settings.CVERSION, kFolderMissing + *folder);
     if (settings.CPATHOUT.empty() || os.files.Exists(settings.CPATHOUT)) {
       WRITEFILE(run, settings.CFILEERROR, kFolderMissing + *folder);
@@ -307,6 +336,7 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
   // A settings file that exists but cannot be read would leave the
   // installation's own settings unused without a word.
   if (!settings.install.unreadable_file.empty()) {
+    RaiseFailure(run, FailureClass::kSettings);
     const std::string line = kSettingsUnreadable + settings.install.unreadable_file;
     StopBox(run, settings.CVERSION, line);
     StopBeforeTransaction(run, positions[8], line);
@@ -316,6 +346,7 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
   // represented CUIT's name.
   const bool needs_certificate = entry == nullptr || entry->needs_certificate;
   if (needs_certificate && !os.files.Exists(settings.CCERTIFICADO)) {
+    RaiseFailure(run, FailureClass::kCertificate);
     WarningBox(run, settings.CVERSION,
                std::string(kCertificateMissing) + "\r\n" + settings.CCERTIFICADO);
     StopBeforeTransaction(run, positions[8], kCertificateMissing);
@@ -323,6 +354,7 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
   }
   // Every query acts for the represented CUIT of the installation.
   if (entry != nullptr && !IsElevenDigits(settings.CCUITPROPIO)) {
+    RaiseFailure(run, FailureClass::kSettings);
     WarningBox(run, settings.CVERSION, std::string(kCuitMissing) + "\r\n" + settings.CCUITPROPIO);
     StopBeforeTransaction(run, positions[8], kCuitMissing);
     return;
@@ -331,6 +363,7 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
   // names none is never taken for one, so nothing is sent.
   if (entry != nullptr && !ParseWsfecredContract(settings.install.WSFECRED_CONTRACT)) {
     const std::string line = kUnknownContract + settings.install.WSFECRED_CONTRACT;
+    RaiseFailure(run, FailureClass::kSettings);
     WarningBox(run, settings.CVERSION, line + "\r\n" + kKnownContracts);
     StopBeforeTransaction(run, positions[8], line);
     return;
@@ -343,6 +376,7 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
     if (offset > kWidestOffsetSeconds || offset < -kWidestOffsetSeconds) {
       const std::string line =
           kInvalidZone + os.system.GetEnv("TZ") + kInvalidZoneOffset + OffsetText(offset);
+      RaiseFailure(run, FailureClass::kSettings);
       WarningBox(run, settings.CVERSION, line);
       StopBeforeTransaction(run, positions[8], line);
       return;
@@ -358,11 +392,13 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
     positions[9] = FormCuit(form->cuit);
     positions[10] = EightDigitDate(form->date);
     settings.LSILENCIOSO = false;
+    if (outcome != nullptr) outcome->values = TakeValues(entry->values, positions);
   }
   // 23. Dispatch; what the query returns is ignored. A code that selects no
   // query leaves its line, so that a caller never takes the missing result
   // for an answer without data.
   if (entry == nullptr) {
+    RaiseFailure(run, FailureClass::kSettings);
     WRITEFILE(run, settings.CFILEERROR, kUnknownTransaction + code_given);
     return;
   }
@@ -393,7 +429,11 @@ int RunProgram(platform::Services& outer_os, const InstallationSettings& install
                const std::vector<std::string>& words, const DispatchTable& table,
                const StartupOptions& options) {
   PostRecordingSystem system(outer_os.system);
-  platform::Services os{system, outer_os.files, outer_os.dialogs};
+  RunOutcome outcome;
+  RecordingDialogs dialogs(outer_os.dialogs, outcome);
+  platform::Services os{system, outer_os.files, dialogs};
+  StatusTimes times;
+  times.started = system.Now();
   RunSettings settings;
   settings.install = install;
   // Named by the start-up once the output folder is known; until then no
@@ -403,18 +443,33 @@ int RunProgram(platform::Services& outer_os, const InstallationSettings& install
   long code = 0;
   std::string description;
   std::string host;
+  // The exit status is 0 unless the installation asks for the class of
+  // failure; the status file, when asked for, is the run's last act.
+  const auto finish = [&]() {
+    const int status = install.EXIT_STATUS ? ExitStatusOf(outcome.Final()) : 0;
+    try {
+      times.ended = system.Now();
+      WriteStatusFile(os, settings, outcome, times, options.build_stamp, status);
+    } catch (...) {
+      // A status file that cannot be made changes nothing of the run.
+    }
+    return status;
+  };
   try {
-    MAIN(os, settings, words, table, options);
-    return 0;
+    MAIN(os, settings, words, table, options, &outcome);
+    return finish();
   } catch (const platform::SendFailure& failure) {
+    outcome.Raise(FailureClass::kTransport);
     subsystem = "HTTP client";
     code = failure.code();
     description = failure.text();
     host = UrlHost(system.url_in_flight());
   } catch (const std::exception& failure) {
+    outcome.Raise(FailureClass::kOther);
     subsystem = "vezorad";
     description = failure.what();
   } catch (...) {
+    outcome.Raise(FailureClass::kOther);
     subsystem = "vezorad";
     description = "unknown failure";
   }
@@ -423,15 +478,16 @@ int RunProgram(platform::Services& outer_os, const InstallationSettings& install
   try {
     if (!settings.CFILEERROR.empty()) {
       RunContext run{settings, os};
+      run.outcome = &outcome;
       WRITEFILE(run, settings.CFILEERROR, UnexpectedFailureLine(description, host));
     }
     ReportUnexpectedFailure(
         os, UnexpectedFailureText(subsystem, code, description, chain.empty() ? "MAIN" : chain.back()),
         chain);
   } catch (...) {
-    // Nothing is left to report to; the run still ends with status 0.
+    // Nothing is left to report to; the run still ends with its status.
   }
-  return 0;
+  return finish();
 }
 
 }  // namespace vezorad

@@ -7,6 +7,7 @@
 
 #include "driver/dispatch.h"
 #include "platform/platform.h"
+#include "util/run_outcome.h"
 #include "util/run_settings.h"
 
 namespace vezorad {
@@ -36,14 +37,23 @@ struct StartupOptions {
 // line "TRANSACCION DESCONOCIDA: " and position 8 as given, nothing after the
 // blank when it was empty). Otherwise calls the query of the code.
 // `settings` must carry the installation settings in `install`.
+// Before all that, a command line of the one word --help/-h or --version/-V
+// is answered on standard output (driver/gnu_options.h) and nothing else is
+// done. Every failure raises its class in `outcome` (none: nothing recorded),
+// which also learns the transaction and its values once the command line is
+// in the settings.
 void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::string>& words,
-          const DispatchTable& table, const StartupOptions& options);
+          const DispatchTable& table, const StartupOptions& options,
+          RunOutcome* outcome = nullptr);
 
 // MAIN under the one top-level handler: a platform::SendFailure or any other
 // exception becomes the unexpected-failure report. Once the run's error file
 // is named, the report is preceded by its line "ERROR INESPERADO - " with the
 // failure's description and, for a send, " - " and the host it was meant for.
-// Always returns 0, the exit status of every run.
+// Returns the exit status: 0, or with the installation's EXIT_STATUS the
+// number of the run's class of failure (util/run_outcome.h). Boxes are
+// recorded for the run's status file, which is written last
+// (driver/status_file.h) when the installation names one.
 int RunProgram(platform::Services& os, const InstallationSettings& install,
                const std::vector<std::string>& words, const DispatchTable& table,
                const StartupOptions& options);

@@ -9,11 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "driver/gnu_options.h"
+#include "driver/installation_settings.h"
 #include "driver/startup_texts.h"
 #include "platform/fake/fake_platform.h"
 #include "util/files.h"
 #include "util/staged_lists.h"
 #include "util/call_chain.h"
+#include "util/files.h"
+#include "util/unwritable.h"
 
 namespace vezorad {
 namespace {
@@ -1091,6 +1095,131 @@ TEST_F(StartupTest, ListsGetTheirNamesWhenTheRunEndsAndAStopIsSaid) {
       EXPECT_EQ(os_->files.Content("ErrorLog.htm"), "<absent>");
     }
   }
+}
+
+// --help, -h, --version and -V alone answer on standard output and do
+// nothing else: no lock, no box, no file deleted or written.
+TEST_F(StartupTest, TheGnuOptionsAnswerOnStandardOutputAndTouchNothing) {
+  struct Case {
+    std::string word;
+    bool help;
+  } cases[] = {{"--help", true}, {"-h", true}, {"--version", false}, {"-V", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    os_ = std::make_unique<platform::FakePlatform>();
+    PutPreviousRun();
+    os_->files.files["certif.pfx"] = "pfx";
+    const auto before = os_->files.files;
+    install_.EXIT_STATUS = true;
+    install_.STATUS_FILE = "estado.json";
+    EXPECT_EQ(RunProgram(os_->services, install_, {c.word}, table_, options_), 0);
+    if (c.help) {
+      EXPECT_EQ(os_->system.console,
+                GnuHelpText(table_, InstallationSettingKeys(), "VEZORAD 1.2", kStamp));
+    } else {
+      EXPECT_EQ(os_->system.console, "vezorad 1.2\n");
+    }
+    EXPECT_EQ(os_->files.files, before);
+    EXPECT_TRUE(os_->dialogs.boxes.empty());
+    EXPECT_TRUE(os_->system.locks_taken.empty());
+    EXPECT_TRUE(calls_.empty());
+  }
+  // With anything beside it, the word is part of the parameter list as
+  // always: "-h" is an unknown code A run, which deletes and writes.
+  os_ = std::make_unique<platform::FakePlatform>();
+  os_->files.files["certif.pfx"] = "pfx";
+  install_.STATUS_FILE.clear();
+  Run({"-h", ""});
+  EXPECT_EQ(os_->system.console, "");
+  EXPECT_EQ(os_->files.Content("tamuerro.txt"), "TRANSACCION DESCONOCIDA: \r\n");
+}
+
+// With EXIT_STATUS the exit status tells the class of the run's failure;
+// without it every run ends with 0. The status file tells the same.
+TEST_F(StartupTest, TheExitStatusTellsTheClassOfFailureWhenAskedFor) {
+  const auto raising = [](FailureClass failure, std::string line) {
+    return [failure, line](RunContext& run, const std::string&, const std::string&, bool,
+                           const std::vector<std::string>&) {
+      RaiseFailure(run, failure);
+      WRITEFILE(run, run.settings.CFILEERROR, line);
+    };
+  };
+  struct Case {
+    std::string name;
+    std::string words;
+    QueryFunction query;  // for T; none: the recorder
+    int status;
+    std::string first_error_line;  // empty: none
+  } cases[] = {
+      {"success", "0,,,S,,,,T", {}, 0, ""},
+      {"unknown code", "0,,,S,,,,ZZ", {}, 1, "TRANSACCION DESCONOCIDA: ZZ"},
+      {"missing folder", "0,,,S,nada,,,T", {}, 1, "NO EXISTE LA CARPETA nada/"},
+      {"missing certificate", "0,,otro.pfx,S,,,,T", {}, 2, "FALTA ARCHIVO CERTIFICADO"},
+      {"ticket", "0,,,S,,,,T",
+       raising(FailureClass::kCertificate, "PROBLEMAS CON EL TICKET DE ACCESO - x"), 2,
+       "PROBLEMAS CON EL TICKET DE ACCESO - x"},
+      {"transport", "0,,,S,,,,T",
+       [](RunContext&, const std::string&, const std::string&, bool,
+          const std::vector<std::string>&) { FailingSend(); },
+       3, "ERROR INESPERADO - Could not resolve host: fwshomo.afip.gov.ar"},
+      {"service", "0,,,S,,,,T", raising(FailureClass::kService, "600 - ValidacionDeToken"), 4,
+       "600 - ValidacionDeToken"},
+      {"unwritable result", "0,,,S,,,,T",
+       [](RunContext& run, const std::string&, const std::string&, bool,
+          const std::vector<std::string>&) {
+         run.os.files.Append("x.csv", "1\r\n");
+         DropUnwritableResult(run, "x.csv");
+       },
+       5, "NO SE PUDO GRABAR x.csv - "},
+      {"write unknown", "0,,,S,,,,T", raising(FailureClass::kWriteUnknown, "RESULTADO INCIERTO"),
+       7, "RESULTADO INCIERTO"},
+      {"unexpected", "0,,,S,,,,T",
+       [](RunContext&, const std::string&, const std::string&, bool,
+          const std::vector<std::string>&) { throw std::runtime_error("bad"); },
+       8, "ERROR INESPERADO - bad"},
+      {"unclassed line", "0,,,S,,,,T",
+       [](RunContext& run, const std::string&, const std::string&, bool,
+          const std::vector<std::string>&) {
+         WRITEFILE(run, run.settings.CFILEERROR, "ALGO");
+       },
+       8, "ALGO"},
+  };
+  for (const Case& c : cases) {
+    for (const bool asked : {false, true}) {
+      SCOPED_TRACE(c.name + (asked ? " EXIT_STATUS=SI" : ""));
+      os_ = std::make_unique<platform::FakePlatform>();
+      os_->files.files["certif.pfx"] = "pfx";
+      DispatchTable table = table_;
+      if (c.query) table[0].query = c.query;
+      install_.EXIT_STATUS = asked;
+      install_.STATUS_FILE = "estado.json";
+      EXPECT_EQ(RunProgram(os_->services, install_, {c.words}, table, options_),
+                asked ? c.status : 0);
+      const std::string status = os_->files.Content("estado.json");
+      ASSERT_NE(status, "<absent>");
+      const std::string code = "\"class_code\":" + std::to_string(c.status) + ",";
+      EXPECT_NE(status.find(code), std::string::npos) << status;
+      const std::string exit = "\"exit_status\":" + std::to_string(asked ? c.status : 0) + ",";
+      EXPECT_NE(status.find(exit), std::string::npos) << status;
+      if (!c.first_error_line.empty()) {
+        EXPECT_NE(status.find("\"error_lines\":[\"" + c.first_error_line), std::string::npos)
+            << status;
+      }
+    }
+  }
+}
+
+// A second copy touches no file: it ends with its own status and leaves the
+// running copy's status file alone.
+TEST_F(StartupTest, ASecondCopyEndsWithItsStatusAndWritesNoStatusFile) {
+  os_->files.files["estado.json"] = "the running copy's";
+  os_->system.lock_available = false;
+  install_.EXIT_STATUS = true;
+  install_.STATUS_FILE = "estado.json";
+  EXPECT_EQ(RunProgram(os_->services, install_, {"0,,,S,,,,T"}, table_, options_), 6);
+  EXPECT_EQ(os_->files.Content("estado.json"), "the running copy's");
+  install_.EXIT_STATUS = false;
+  EXPECT_EQ(RunProgram(os_->services, install_, {"0,,,S,,,,T"}, table_, options_), 0);
 }
 
 }  // namespace

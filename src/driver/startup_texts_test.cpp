@@ -4,9 +4,11 @@
 
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <vector>
 
+#include "driver/installation_settings.h"
 #include "driver/startup.h"
 #include "platform/fake/fake_platform.h"
 #include "util/codepage.h"
@@ -175,6 +177,44 @@ TEST(StartupTexts, TheManualPageAndTheVersionBoxNameTheProjectsVersion) {
     EXPECT_EQ(os.dialogs.boxes[0].title, c.title);
     EXPECT_EQ(os.dialogs.boxes[0].text, c.text);
   }
+}
+
+// The manual page's SETTINGS section has a paragraph for every key the
+// program reads, and its EXIT STATUS section one for every exit status.
+TEST(StartupTexts, TheManualPageNamesEverySettingAndExitStatus) {
+  std::set<std::string> settings;
+  std::vector<int> statuses;
+  std::string section;
+  const std::vector<std::string> lines = Lines(ManualPage());
+  const std::regex key(R"re([A-Z][A-Z_]+)re");
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.rfind(".SH ", 0) == 0) {
+      section = line.substr(4);
+      continue;
+    }
+    if (lines[i - 1] != ".TP" || line.rfind(".B ", 0) != 0) continue;
+    if (section == "SETTINGS") {
+      // Font changes (\fB, \fR, \fI) separate the keys of one tag.
+      const std::string tag = std::regex_replace(line.substr(3), std::regex(R"re(\\f[BRI])re"), " ");
+      for (auto it = std::sregex_iterator(tag.begin(), tag.end(), key);
+           it != std::sregex_iterator(); ++it) {
+        settings.insert((*it)[0]);
+      }
+    }
+    if (section == "EXIT STATUS") statuses.push_back(std::stoi(line.substr(3)));
+  }
+  for (const std::string& k : InstallationSettingKeys()) {
+    EXPECT_EQ(settings.count(k), 1u) << k;
+  }
+  std::vector<int> expected;
+  for (FailureClass c : {FailureClass::kNone, FailureClass::kSettings, FailureClass::kCertificate,
+                         FailureClass::kTransport, FailureClass::kService,
+                         FailureClass::kUnwritable, FailureClass::kAlreadyRunning,
+                         FailureClass::kWriteUnknown, FailureClass::kOther}) {
+    expected.push_back(ExitStatusOf(c));
+  }
+  EXPECT_EQ(statuses, expected);
 }
 
 }  // namespace

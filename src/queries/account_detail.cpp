@@ -79,15 +79,10 @@ const TXmlNode* AccountElement(const BodyScan& scan, const TXmlDocument& documen
 // The header line: "1", the account's code, state and state date and time,
 // each from the account's own elements (ctaCte/codCtaCte and
 // ctaCte/estadoCtaCte/estado, .../fechaHoraEstado).
-std::string HeaderLine(const TXmlNode* account) {
+std::string HeaderLine(const RunContext& run, const TXmlNode* account) {
   const TXmlNode* state = Child(account, "ESTADOCTACTE");
-  std::string line = "1";
-  for (std::string_view value : {TextOf(Child(account, "CODCTACTE")), TextOf(Child(state, "ESTADO")),
-                                 TextOf(Child(state, "FECHAHORAESTADO"))}) {
-    line.push_back(',');
-    AppendLineValue(line, value);
-  }
-  return line;
+  return ResultLine(run, {"1", TextOf(Child(account, "CODCTACTE")), TextOf(Child(state, "ESTADO")),
+                          TextOf(Child(state, "FECHAHORAESTADO"))});
 }
 
 // The summary line: "3", then the account's own initial amount, balance,
@@ -95,11 +90,11 @@ std::string HeaderLine(const TXmlNode* account) {
 // element of a similar name.
 constexpr std::array<std::string_view, 4> kSummaryNames = {"IMPORTEINICIAL", "SALDO", "CODMONEDA",
                                                            "COTIZACIONMONEDAULT"};
-std::string SummaryLine(const TXmlNode* account) {
+std::string SummaryLine(const RunContext& run, const TXmlNode* account) {
   std::string line = "3";
   for (std::string_view name : kSummaryNames) {
     line.push_back(',');
-    AppendLineValue(line, TextOf(Child(account, name)));
+    AppendResultField(run, line, TextOf(Child(account, name)));
   }
   return line;
 }
@@ -149,7 +144,7 @@ void WriteAccountDetail(RunContext& run, const TXmlNode* account) {
                   kRetentionFields);
   AddChildRecords(sink, ChildNamed(account, "arrayAjustesOperacion"), "ajuste", "AJUSTE",
                   kAdjustmentFields);
-  sink.Add(RecordLine("TOTALES", account, kTotalFields));
+  sink.Add(RecordLine(run, "TOTALES", account, kTotalFields));
 }
 
 }  // namespace
@@ -163,7 +158,7 @@ void DETALLECUENTA(RunContext& run, std::string_view response) {
   document.Read(response);
   BodyScan scan(document);
   const TXmlNode* account = AccountElement(scan, document);
-  sink.Add(HeaderLine(account));
+  sink.Add(HeaderLine(run, account));
 
   std::array<std::string, kTests.size()> fields;
   std::string upper;
@@ -186,12 +181,12 @@ void DETALLECUENTA(RunContext& run, std::string_view response) {
     std::string line = "2";
     for (const std::string& field : fields) {
       line.push_back(',');
-      AppendLineValue(line, field);
+      AppendResultField(run, line, field);
     }
     sink.Add(std::move(line));
   }
 
-  sink.Add(SummaryLine(account));
+  sink.Add(SummaryLine(run, account));
   sink.Flush();
   WriteAccountDetail(run, account);
 }

@@ -1,8 +1,11 @@
 #include "queries/child_records.h"
 
+#include "util/result_line.h"
+
 #include "queries/named_records.h"
 #include "soap/digest.h"
 #include "util/files.h"
+#include "util/result_line.h"
 #include "util/values.h"
 
 namespace vezorad {
@@ -48,14 +51,18 @@ std::string_view ChildText(const TXmlNode* from, std::string_view path) {
   return node == nullptr ? std::string_view() : node->cData();
 }
 
-std::string RecordLine(std::string_view type_word, const TXmlNode* record,
+std::string RecordLine(const RunContext& run, std::string_view type_word, const TXmlNode* record,
                        std::span<const std::string_view> fields) {
-  std::string line(type_word);
-  bool first = type_word.empty();
+  std::string line;
+  bool first = true;
+  if (!type_word.empty()) {
+    AppendResultField(run, line, type_word);
+    first = false;
+  }
   for (std::string_view field : fields) {
     if (!first) line.push_back(',');
     first = false;
-    line.append(ChildText(record, field));
+    AppendResultField(run, line, ChildText(record, field));
   }
   return line;
 }
@@ -64,7 +71,7 @@ void AddChildRecords(LineSink& sink, const TXmlNode* list, std::string_view reco
                      std::string_view type_word, std::span<const std::string_view> fields) {
   if (list == nullptr) return;
   for (const TXmlNode* child = list->oChild(); child != nullptr; child = child->oNext()) {
-    if (NameIs(*child, record)) sink.Add(RecordLine(type_word, child, fields));
+    if (NameIs(*child, record)) sink.Add(RecordLine(sink.run(), type_word, child, fields));
   }
 }
 

@@ -29,9 +29,9 @@ const TXmlNode* ChildAt(const TXmlNode* from, std::string_view path);
 // The text of ChildAt(from, path); empty when it is missing or has none.
 std::string_view ChildText(const TXmlNode* from, std::string_view path);
 
-// One line: `type_word` (left out when empty), then the text at each of
-// `fields` below `record`, joined by single commas.
-std::string RecordLine(std::string_view type_word, const TXmlNode* record,
+// One result line: `type_word` (left out when empty), then the text at each
+// of `fields` below `record`, each a field of the line (AppendResultField).
+std::string RecordLine(const RunContext& run, std::string_view type_word, const TXmlNode* record,
                        std::span<const std::string_view> fields);
 
 // For every direct child of `list` named `record`, in document order,

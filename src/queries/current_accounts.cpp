@@ -67,7 +67,7 @@ void WalkAccounts(RunContext& run, TXmlDocument& document, FieldDump& dump) {
     std::string line = "1";
     for (const std::string& field : fields) {
       line.push_back(',');
-      AppendLineValue(line, field);
+      AppendResultField(run, line, field);
     }
     sink.Add(std::move(line));
   }

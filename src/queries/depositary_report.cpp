@@ -60,7 +60,6 @@ FlagList INFORMARAGENTEDEPOSITO(RunContext& run, const std::string& cuit,
     return {};
   }
   const std::string letter = ItemValue(digest, "RESULTADO");
-  const std::string invoice = VERCOMPROBANTE(digest);
   const std::string code = ItemValue(digest, "CODIGO", "0");
   const std::string description = ItemValue(digest, "DESCRIPCION", "SIN OBSERVACIONES");
 
@@ -75,8 +74,12 @@ FlagList INFORMARAGENTEDEPOSITO(RunContext& run, const std::string& cuit,
       PlainBox(run, "", "OPERACION OBSERVADA POR AFIP\r\n" + details);
     }
   }
-  if (!WRITEFILE(run, run.settings.CFILESALIDA,
-                 invoice + "," + JoinLineValues({letter, code, description}))) {
+  // The invoice's four values are fields of the line each.
+  const std::string line =
+      ResultLine(run, {ItemValue(digest, "CUITEMISOR"), ItemValue(digest, "CODTIPOCMP"),
+                       ItemValue(digest, "PTOVTA"), ItemValue(digest, "NROCMP"), letter, code,
+                       description});
+  if (!WRITEFILE(run, run.settings.CFILESALIDA, line)) {
     // AFIP has taken the report (its box says so); the caller must still
     // learn that its line is missing.
     DropUnwritableResult(run, run.settings.CFILESALIDA);

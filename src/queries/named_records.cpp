@@ -71,7 +71,7 @@ void WriteNamedRecords(RunContext& run, const TXmlNode& list, std::string_view r
     std::string line;
     for (std::size_t i = 0; i < values.size(); ++i) {
       if (i > 0) line.push_back(',');
-      AppendLineValue(line, values[i]);
+      AppendResultField(run, line, values[i]);
     }
     sink.Add(std::move(line));
     node = NextBelow(node, &list, false);

@@ -52,7 +52,7 @@ FlagList CONSULTARMONTO(RunContext& run, const std::string& cuit, const std::str
   const std::string amount = ItemValue(digest, "MONTODESDE");
 
   if (!WRITEFILE(run, run.settings.CFILESALIDA,
-                 JoinLineValues({cuit, consulted_cuit, obligated, amount, date}))) {
+                 ResultLine(run, {cuit, consulted_cuit, obligated, amount, date}))) {
     // An answer that cannot be kept is no result.
     DropUnwritableResult(run, run.settings.CFILESALIDA);
     return {};

@@ -147,6 +147,7 @@ std::optional<std::string> PostSteps(RunContext& run, const QueryCommon& common,
   if (keep_copies) {
     const std::string path = InputPath(run, "pedidogfc_" + common.cuit + ".xml");
     if (!run.os.files.Write(path, MaskCredentials(envelope), false)) {
+      RaiseFailure(run, FailureClass::kUnwritable);
       PlainBox(run, run.settings.CVERSION, "NO SE PUDO CREAR " + path);
       // A failing run always leaves its line, also when its box went unseen,
       // with the system's reason.
@@ -155,6 +156,7 @@ std::optional<std::string> PostSteps(RunContext& run, const QueryCommon& common,
                 "NO SE PUDO CREAR " + path + (reason.empty() ? "" : " - " + reason));
       return {};
     }
+    if (run.outcome != nullptr) run.outcome->copies.push_back(path);
   }
 
   std::optional<std::string> response = LLAMARALWSNEG(run, envelope, action);
@@ -165,7 +167,10 @@ std::optional<std::string> PostSteps(RunContext& run, const QueryCommon& common,
     // A copy that cannot be written is not a reason to lose the answer. It is
     // written in two steps so that a long answer is never held twice.
     const std::string path = InputPath(run, "respuestagfc_" + common.cuit + ".xml");
-    if (run.os.files.Write(path, *response, false)) run.os.files.Append(path, "\x1A");
+    if (run.os.files.Write(path, *response, false) && run.os.files.Append(path, "\x1A") &&
+        run.outcome != nullptr) {
+      run.outcome->copies.push_back(path);
+    }
   }
   return response;
 }
@@ -253,7 +258,7 @@ bool RowWalk(RunContext& run, const ResponseDigest& digest, std::string_view mar
     for (std::size_t f = 0; f < field_count; ++f) {
       if (f > 0) line.push_back(',');
       const std::size_t at = first + f;
-      if (at < digest.size()) AppendLineValue(line, digest[at].VALUE);
+      if (at < digest.size()) AppendResultField(run, line, digest[at].VALUE);
     }
     sink.Add(std::move(line));
   }
@@ -263,6 +268,7 @@ bool RowWalk(RunContext& run, const ResponseDigest& digest, std::string_view mar
 void ReportObservation(RunContext& run, const ResponseDigest& digest) {
   const std::string code = ALLTRIM(ItemValue(digest, "CODIGO"));
   const std::string description = ALLTRIM(ItemValue(digest, "DESCRIPCION"));
+  RaiseFailure(run, FailureClass::kService);
   if (!run.settings.LSILENCIOSO) {
     PlainBox(run, run.settings.CVERSION, code + "\r\n" + description);
   }
@@ -270,6 +276,7 @@ void ReportObservation(RunContext& run, const ResponseDigest& digest) {
 }
 
 void ReportUnexpectedAnswer(RunContext& run) {
+  RaiseFailure(run, FailureClass::kService);
   if (!run.settings.LSILENCIOSO) PlainBox(run, run.settings.CVERSION, kUnexpectedAnswer);
   WRITEFILE(run, run.settings.CFILEERROR, kUnexpectedAnswer);
 }

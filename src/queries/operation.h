@@ -19,6 +19,7 @@
 #include "soap/digest.h"
 #include "soap/service_errors.h"
 #include "soap/xml_reader.h"
+#include "util/result_line.h"
 #include "util/run_context.h"
 
 namespace vezorad {
@@ -166,6 +167,8 @@ class LineSink {
   void Flush();
   // True once the result file has been dropped (never for a debug dump).
   bool failed() const { return failed_; }
+  // The run the lines are written for.
+  const RunContext& run() const { return run_; }
 
  private:
   RunContext& run_;

@@ -136,6 +136,7 @@ void FetchPagedList(RunContext& run, const QueryCommon& common, const PagedList&
     if (page >= max_pages) {
       std::string line(kPageBound);
       line.append(std::to_string(max_pages)).append(kPageBoundEnd);
+      RaiseFailure(run, FailureClass::kService);
       if (!run.settings.LSILENCIOSO) PlainBox(run, run.settings.CVERSION, line);
       WRITEFILE(run, run.settings.CFILEERROR, line);
       return;

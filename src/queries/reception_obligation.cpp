@@ -9,6 +9,7 @@
 #include "queries/queries.h"
 #include "util/call_chain.h"
 #include "util/files.h"
+#include "util/result_line.h"
 #include "util/unwritable.h"
 #include "util/values.h"
 
@@ -51,7 +52,7 @@ FlagList CONSULTAROBLIGADO(RunContext& run, const std::string& cuit,
   }
 
   if (!WRITEFILE(run, run.settings.CFILESALIDA,
-                 cuit + "," + consulted + "," + obliged + "," + since)) {
+                 ResultLine(run, {cuit, consulted, obliged, since}))) {
     DropUnwritableResult(run, run.settings.CFILESALIDA);
     return {};
   }

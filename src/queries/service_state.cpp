@@ -21,6 +21,7 @@
 #include "soap/exchange.h"
 #include "util/call_chain.h"
 #include "util/files.h"
+#include "util/result_line.h"
 #include "util/values.h"
 
 namespace vezorad {
@@ -170,8 +171,7 @@ FlagList CONSULTARESTADO(RunContext& run, const std::string& cuit, const std::st
   {
     LineSink sink(run, OutputPath(run, kResultFile));
     for (const ServiceState& state : states) {
-      sink.Add(state.name + "," + state.servers[0] + "," + state.servers[1] + "," +
-               state.servers[2]);
+      sink.Add(ResultLine(run, {state.name, state.servers[0], state.servers[1], state.servers[2]}));
     }
   }
   std::string box = "ESTADO DE LOS SERVICIOS\r\n";

@@ -98,7 +98,8 @@ constexpr std::array<std::string_view, 4> kOtherTaxNames = {"CODIGO", "DETALLE",
                                                             "IMPORTE"};
 
 template <std::size_t N>
-std::string TypedLine(std::string_view type, const std::array<std::string_view, N>& values) {
+std::string TypedLine(const RunContext& run, std::string_view type,
+                      const std::array<std::string_view, N>& values) {
   std::size_t size = type.size() + N + sizeof(",filler");
   for (std::string_view value : values) size += value.size();
   std::string line;
@@ -106,7 +107,7 @@ std::string TypedLine(std::string_view type, const std::array<std::string_view, 
   line.append(type);
   for (std::string_view value : values) {
     line.push_back(',');
-    AppendLineValue(line, value);
+    AppendResultField(run, line, value);
   }
   return line;
 }
@@ -173,11 +174,11 @@ void WalkVouchers(RunContext& run, TXmlDocument& document) {
         nodes.SkipChildren();
       }
     }
-    std::string line = TypedLine("1", fields);
+    std::string line = TypedLine(run, "1", fields);
     line.append(",filler");
     sink.Add(std::move(line));
-    for (const auto& values : iva) sink.Add(TypedLine("2", values));
-    for (const auto& values : other_taxes) sink.Add(TypedLine("3", values));
+    for (const auto& values : iva) sink.Add(TypedLine(run, "2", values));
+    for (const auto& values : other_taxes) sink.Add(TypedLine(run, "3", values));
   }
 }
 

@@ -100,6 +100,7 @@ std::optional<std::string> LLAMARALWSNEG(RunContext& run, std::string_view envel
   const std::string soap_action = action.empty() ? std::string("NONE") : std::string(action);
   std::unique_ptr<platform::HttpClient> client = run.os.system.CreateHttpClient();
   if (!client) {
+    RaiseFailure(run, FailureClass::kTransport);
     PlainBox(run, "", kNoWsfecredClient);
     // A failing run always leaves its line, also when its box went unseen.
     WRITEFILE(run, run.settings.CFILEERROR, kNoWsfecredClient);

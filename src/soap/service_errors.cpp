@@ -13,6 +13,7 @@ namespace {
 void ReportError(RunContext& run, std::string_view code, std::string_view description) {
   const std::string trimmed_code = ALLTRIM(code);
   const std::string trimmed_description = ALLTRIM(description);
+  RaiseFailure(run, FailureClass::kService);
   if (!run.settings.LSILENCIOSO) {
     PlainBox(run, run.settings.CVERSION,
              "ERROR : " + trimmed_code + "\r\n" + trimmed_description);

@@ -88,10 +88,37 @@ static_assert(std::size(kErrorTexts) == 69);
 
 // Appends whole lines; a refusal of the error file is reported here, since
 // there is no other file to report it to.
+// Notes in the run's outcome the lines meant for the error file (written or
+// not) and those appended to a result file of the output folder.
+void RecordLines(RunContext& run, const std::string& path, std::string_view bytes, bool written) {
+  if (run.outcome == nullptr) return;
+  if (path == run.settings.CFILEERROR) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+      std::size_t end = bytes.find(kLineEnd, pos);
+      if (end == std::string_view::npos) end = bytes.size();
+      run.outcome->error_lines.emplace_back(bytes.substr(pos, end - pos));
+      pos = end + kLineEnd.size();
+    }
+    return;
+  }
+  const bool result = path.size() > 4 && path.compare(path.size() - 4, 4, ".csv") == 0 &&
+                      VERPATH(path) == run.settings.CPATHOUT;
+  if (!result || !written) return;
+  long lines = 0;
+  for (std::size_t at = bytes.find(kLineEnd); at != std::string_view::npos;
+       at = bytes.find(kLineEnd, at + kLineEnd.size())) {
+    ++lines;
+  }
+  run.outcome->result_lines[path] += lines;
+}
+
 bool AppendLines(RunContext& run, const std::string& path, std::string_view bytes) {
   // Append creates a missing file and never truncates one that exists, so a
   // file that cannot be opened for a moment keeps its lines.
-  if (run.os.files.Append(path, bytes)) return true;
+  const bool written = run.os.files.Append(path, bytes);
+  RecordLines(run, path, bytes, written);
+  if (written) return true;
   if (path == run.settings.CFILEERROR) ReportLostErrorLines(run, bytes);
   return false;
 }
@@ -126,11 +153,13 @@ bool BORRA(RunContext& run, const std::string& path) {
   const int number = run.os.files.Remove(path);
   if (number != 0) {
     const std::string error = "ERROR " + STR(number, 4) + " " + ERRORTXT(number);
+    RaiseFailure(run, FailureClass::kUnwritable);
     WarningBox(run, kDeleteBoxTitle, error + "\r\nAL BORRAR ARCHIVO " + path);
     WRITEFILE(run, run.settings.CFILEERROR, error + " AL BORRAR " + path);
     return false;
   }
   if (run.os.files.Exists(path)) {
+    RaiseFailure(run, FailureClass::kUnwritable);
     WarningBox(run, kDeleteBoxTitle, "ERROR AL BORRAR ARCHIVO\r\n" + path);
     WRITEFILE(run, run.settings.CFILEERROR, "ERROR AL BORRAR " + path);
     return false;

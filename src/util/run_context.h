@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "util/run_outcome.h"
 #include "util/run_settings.h"
 
 namespace vezorad {
@@ -25,7 +26,15 @@ struct RunContext {
   std::vector<std::pair<std::string, std::string>> staged_lists = {};
   // The signal whose interruption line this run has written; 0: none yet.
   int reported_interruption = 0;
+  // Where the run's outcome is recorded (util/run_outcome.h); none in a
+  // context that records nothing.
+  RunOutcome* outcome = nullptr;
 };
+
+// Raises the class of a failure about to be reported (RunOutcome::Raise).
+inline void RaiseFailure(RunContext& run, FailureClass failure) {
+  if (run.outcome != nullptr) run.outcome->Raise(failure);
+}
 
 // Box shortcuts (texts are 1252; see platform::Dialogs).
 inline void PlainBox(RunContext& run, std::string_view title, std::string_view text) {

@@ -56,6 +56,15 @@ struct InstallationSettings {
   // Largest WSFECRED answer taken, in MiB: a body that grows past it is
   // abandoned at once as an unexpected failure.
   long MAX_ANSWER_MB = 256;
+  // "SI" (any letter case): the run's exit status tells its class of failure
+  // (util/run_outcome.h); otherwise every run ends with status 0.
+  bool EXIT_STATUS = false;
+  // Path of the run's status file (JSON), relative ones in the output folder;
+  // empty: none.
+  std::string STATUS_FILE;
+  // "SI" (any letter case): result files in RFC 4180 form (a field holding a
+  // comma or a double quote enclosed in double quotes, inner quotes doubled).
+  bool CSV_QUOTES = false;
 };
 
 struct RunSettings {

@@ -31,6 +31,9 @@ if [[ -z ${E2E_SECRETS_DIR:-} ]]; then
   E2E_KEPT=$(mktemp -d "$E2E_SECRETS_DIR/${0##*/}.XXXXXX")
 fi
 sim_start --no-replay-check
+# Every run of this test also leaves its status file, which is scanned with
+# the rest.
+export VEZORAD_STATUS_FILE=estado.json
 
 mkdir -p in out
 TICKET=out/tamugfc_${E2E_CUIT}_test.tkt
@@ -130,6 +133,7 @@ find "${SCAN_ROOTS[@]}" \( -path "$WORK/pki" -o -path "$WORK/kept" \) -prune -o 
   ! -name '*.pfx' ! -name 'sim.*' ! -name '*.tkt' ! -name '*.tkt.rejected' \
   ! -path "$WORK/.*" -print >"$files"
 scanned=$(($(wc -l <"$files") - 2))
+grep -q '/estado\.json$' "$files" || fail "no status file was scanned"
 found=$(tr '\n' '\0' <"$files" | xargs -0 -r grep -lF -f "$pieces" -- 2>/dev/null)
 for planted in piece password; do
   grep -qx "$E2E_KEPT/planted/$planted.txt" <<<"$found" || fail "the scan missed the planted $planted"
