@@ -1,7 +1,5 @@
 #include "queries/child_records.h"
 
-#include "util/result_line.h"
-
 #include "queries/named_records.h"
 #include "soap/digest.h"
 #include "util/files.h"

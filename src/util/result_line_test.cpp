@@ -31,7 +31,10 @@ TEST_F(ResultLineTest, QuotesOnlyWhatAStandardReaderWouldMisread) {
        "30712345678,\"CONSTRUCTORA DEL SUR, S.A.\",100.50"},
       {{"EL \"MOLINO\" SRL", "x"}, "EL \"MOLINO\" SRL,x", "\"EL \"\"MOLINO\"\" SRL\",x"},
       {{"\"", ","}, "\",,", "\"\"\"\",\",\""},
-      {{"a\r\nb", "c\nd"}, "a\r\nb,c\nd", "\"a\r\nb\",\"c\nd\""},
+      // A line break never reaches a result line, quoted or not: one record,
+      // one line.
+      {{"a\r\nb", "c\nd"}, "a  b,c d", "a  b,c d"},
+      {{"a\r\nb,c"}, "a  b,c", "\"a  b,c\""},
       // Nothing else is touched: blanks, semicolons, single quotes, 1252
       // letters, empty fields.
       {{" a ", "b;c", "d'e", "Se\xF1or", "", ""}, " a ,b;c,d'e,Se\xF1or,,",

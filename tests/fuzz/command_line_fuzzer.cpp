@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int calls = 0;
   const QueryFunction record = [&calls](RunContext&, const std::string&, const std::string&, bool,
                                         const std::vector<std::string>&) { ++calls; };
-  Queries queries{record, record, record, record, record, record, record, record};
+  Queries queries{record, record, record, record, record, record, record, record, record,
+                  record, record, record, record, record, record, record, record, record};
   const DispatchTable table = MakeDispatchTable(queries);
   StartupOptions startup;
   startup.build_stamp = "20260101-00:00:00";
