@@ -3,8 +3,8 @@
 # receiver finds the invoices and notes waiting in state Recepcionado; AF
 # accepts one account (a retention, its note confirmed), RN rejects another
 # note, RF rejects another invoice, CT reports the accepted account paid;
-# every write leaves its nine-column line in tamucae.csv; L1 shows the new
-# states; a second AF is answered R with 1108; and a write whose answer is
+# every write leaves its nine-column line in tamucae.csv; HC shows the
+# account's history and L1 the new states; a second AF is answered R with 1108; and a write whose answer is
 # dropped after the service applied it gives X and is never repeated.
 set -u
 source "${E2E_LIB:-$(dirname "$0")/lib.sh}"
@@ -101,6 +101,13 @@ day() {
   assert_eq "aceptarFECred rechazarNotaDC rechazarFECred informarCancelacionTotalFECred" "$actions" \
     "the writes the service received, with the WSDL's SOAPAction"
   echo "  writes received: $actions"
+  # HC by the account code: the states the writes gave it, in order.
+  q_run S HC "" "" "" "" "$acc1"
+  assert_absent out/tamuerro.txt
+  local states
+  states=$(tr -d '\r' <out/tamugfc_historialctacte.csv | cut -d, -f1 | tail -n 2 | paste -sd' ')
+  assert_eq "Aceptada CanceladaTotal" "$states" "HC: the last states of account $acc1"
+  echo "  HC $acc1: $(tr -d '\r' <out/tamugfc_historialctacte.csv | paste -sd' ')"
 
   # 7. L1 as receiver shows the new states.
   q_run S L1 R
