@@ -28,21 +28,23 @@ check_bounded() {
   rm -f ErrorLog.htm "$VEZORAD_BOX_LOG"
 }
 
-# 1. The endless WSFECRED answer, limit 16 MB, measured by /usr/bin/time.
+# 1. The endless WSFECRED answer, limit 64 MB, measured by /usr/bin/time.
+# The bound is large beside the program's own footprint (some 14 MB), so that
+# "under twice the limit" says the body was bounded, not how big the program is.
 run_vezorad "$params"  # a ticket first: only the service answer is endless below
 [[ -f out/tamucae.csv ]] || fail "the reference run wrote no result"
 sim_control "fault=endless"
 if [[ -x /usr/bin/time ]]; then
-  (cd "$WORK" && VEZORAD_MAX_ANSWER_MB=16 VEZORAD_TIMEOUT=30 /usr/bin/time -f '%M' -o "$WORK/peak.txt" \
+  (cd "$WORK" && VEZORAD_MAX_ANSWER_MB=64 VEZORAD_TIMEOUT=30 /usr/bin/time -f '%M' -o "$WORK/peak.txt" \
     timeout 120 "$VEZORAD_BIN" "$params" </dev/null >"$WORK/stdout" 2>"$WORK/stderr")
   peak_kb=$(tail -1 "$WORK/peak.txt")
-  echo "peak memory with MAX_ANSWER_MB=16: $peak_kb kB"
-  ((peak_kb < 2 * 16 * 1024)) || fail "peak memory $peak_kb kB is not under twice the limit (32768 kB)"
+  echo "peak memory with MAX_ANSWER_MB=64: $peak_kb kB"
+  ((peak_kb < 2 * 64 * 1024)) || fail "peak memory $peak_kb kB is not under twice the limit (131072 kB)"
 else
   echo "SKIPPED: the peak memory (no /usr/bin/time)"
-  VEZORAD_MAX_ANSWER_MB=16 VEZORAD_TIMEOUT=30 run_vezorad "$params"
+  VEZORAD_MAX_ANSWER_MB=64 VEZORAD_TIMEOUT=30 run_vezorad "$params"
 fi
-check_bounded "endless answer" "RESPUESTA MAYOR QUE MAX_ANSWER_MB (16 MB)" LLAMARALWSNEG
+check_bounded "endless answer" "RESPUESTA MAYOR QUE MAX_ANSWER_MB (64 MB)" LLAMARALWSNEG
 
 # 2. Another limit: the line names it.
 sim_control "fault=endless"
