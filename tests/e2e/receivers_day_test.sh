@@ -5,7 +5,9 @@
 # note, RF rejects another invoice, CT reports the accepted account paid;
 # every write leaves its nine-column line in tamucae.csv; HC shows the
 # account's history and L1 the new states; a second AF is answered R with 1108; and a write whose answer is
-# dropped after the service applied it gives X and is never repeated.
+# dropped after the service applied it gives X and is never repeated; OT
+# changes the transfer option of an account of the company's own with the
+# current contract and stops before any request with the first.
 set -u
 source "${E2E_LIB:-$(dirname "$0")/lib.sh}"
 source "$(dirname "${BASH_SOURCE[0]}")/queries_common.sh"
@@ -137,6 +139,25 @@ day() {
   acc3=$(awk -v i="$c_iss" -v t="$c_typ" -v p="$c_pos" -v n="$c_num" '$1 == i && $2 == t && $3 == p && $4 == n { print $5 }' "$WORK/invoices")
   tr -d '\r' <out/tamugfc_listadoctasctes.csv >"$WORK/accounts"
   assert_eq Aceptada "$(account_state "$acc3")" "L1: the dropped write was applied to $acc3"
+
+  # 10. The transfer option of one of the company's own accounts as issuer:
+  # the current contract takes it; the first one stops before any request.
+  q_run S L1 E
+  local own
+  own=$(tr -d '\r' <out/tamugfc_listadoctasctes.csv | awk -F, '$1 == 1 && $3 == "Modificable" { print $2; exit }')
+  [[ -n $own ]] || fail "L1 as issuer: no account Modificable"
+  local sent_before
+  sent_before=$(writes_sent modificarOpcionTransferencia)
+  q_run S OT "" "" "" "" "$own" ADC
+  if [[ $contract == v2 ]]; then
+    expect_result OT "OT,,,,,$own,A,0,SIN OBSERVACIONES"
+    assert_absent out/tamuerro.txt
+  else
+    assert_absent out/tamucae.csv
+    assert_file_bytes out/tamuerro.txt 'TRANSACCION NO DISPONIBLE EN EL CONTRATO v1: OT\r\n'
+    assert_eq "$sent_before" "$(writes_sent modificarOpcionTransferencia)" "OT with v1 sends nothing"
+    echo "  OT: $(tr -d '\r' <out/tamuerro.txt)"
+  fi
 
   sim_stop
 }
