@@ -3,8 +3,9 @@
 # builds, starts the simulator with a test certificate, runs the transactions
 # T, M, L1, L2 and CC in silent mode, then restarts the simulator speaking
 # WSFECRED's current contract and runs CO and I with the contract setting v2
-# (I reports an accepted invoice under the first account CO listed), prints
-# every file they leave and stops the simulator. Nothing outside the build
+# (I reports an accepted invoice under the first account CO listed), then a
+# receiver's day (L2 of what waits, AF, RF, HC and ST), prints every file
+# they leave and stops the simulator. Nothing outside the build
 # folder and a temporary folder is touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -79,6 +80,34 @@ agent_account=$(head -n 1 out/tamugfc_tabla_cuentascomitente.csv | tr -d '\r' | 
 run ",,certif.pfx,S,in,out,$pw,I,$invoice,$agent_account"
 show out/tamucae.csv
 
+# A receiver's day: what waits for the company's decision (vouchers received,
+# state Recepcionado), one invoice accepted and another rejected, the first
+# one's history, and the services' state. The simulator restarts with notes
+# waiting for the receiver and keeps the accounts' states while it runs.
+kill "$sim_pid"
+wait "$sim_pid" 2>/dev/null || true
+eval "$(AFIP_SIM_BIN="$repo/build/afip-sim" "$repo/tools/afip-sim/start-sim.sh" --dir "$work/sim" --no-replay-check \
+  --contract v2 --pending-notes --data-size 20)"
+sim_pid=$AFIP_SIM_PID
+echo
+echo "== a receiver's day"
+run ",,certif.pfx,S,in,out,$pw,L2,R,,,Recepcionado"
+show out/tamugfc_listadocbtes.csv
+# Invoices (types 201, 206, 211) as issuer,type,point of sale,number.
+tr -d '\r' <out/tamugfc_listadocbtes.csv |
+  awk -F, '$1 == 1 && $4 ~ /^(201|206|211)$/ { print $2 "," $4 "," $5 "," $6 }' >"$work/waiting"
+accept=$(sed -n 1p "$work/waiting")
+reject=$(sed -n 2p "$work/waiting")
+printf 'H,%s,\r\nR,6,1500.00,3,"Ganancias, RG 830"\r\n' "$accept" >in/fecred_af.csv
+run ",,certif.pfx,S,in,out,$pw,AF,$accept,,98484.50,PES,1,,,1500"
+show out/tamucae.csv
+printf 'H,%s,\r\nM,1,Mercaderia no entregada,"Faltan 2 cajas, remito 4"\r\n' "$reject" >in/fecred_rf.csv
+run ",,certif.pfx,S,in,out,$pw,RF,$reject"
+show out/tamucae.csv
+run ",,certif.pfx,S,in,out,$pw,HC,$accept"
+show out/tamugfc_historialctacte.csv
+run ",,certif.pfx,S,in,out,,ST"
+show out/tamugfc_estado.csv
 echo
 echo "== files left in $work/run:"
 (cd "$work/run" && find . -type f | sort)
