@@ -5,8 +5,10 @@
 #include "actions/value_checks.h"
 #include "actions/write_outcome.h"
 #include "platform/platform.h"
+#include "queries/child_records.h"
 #include "util/call_chain.h"
 #include "util/files.h"
+#include "util/run_outcome.h"
 #include "util/unwritable.h"
 #include "util/values.h"
 
@@ -261,13 +263,7 @@ void RunWrite(RunContext& run, const QueryCommon& common, const WriteOperation& 
   RoutineScope scope(operation.routine);
   const PreparedWrite write = PrepareWrite(run, operation, values);
   if (!write.problems.empty()) {
-    std::string box;
-    for (const std::string& problem : write.problems) {
-      WRITEFILE(run, run.settings.CFILEERROR, problem);
-      if (!box.empty()) box.append("\r\n");
-      box.append(problem);
-    }
-    if (!run.settings.LSILENCIOSO) WarningBox(run, run.settings.CVERSION, box);
+    ReportRefusal(run, write.problems);
     return;
   }
 
@@ -278,6 +274,7 @@ void RunWrite(RunContext& run, const QueryCommon& common, const WriteOperation& 
                             WsdlSoapAction(operation.operation));
   } catch (const platform::SendFailure& failure) {
     if (failure.may_have_arrived()) {
+      RaiseFailure(run, FailureClass::kWriteUnknown);
       // The failure's own report (its error-file line) follows from the
       // one top-level handler; the result line must not wait for it.
       WriteResultLine(run, OutcomeLine(run, operation.code, write.id, WriteAnswer{}, "X"));
@@ -288,6 +285,7 @@ void RunWrite(RunContext& run, const QueryCommon& common, const WriteOperation& 
     // A run asked to stop abandons its exchange wherever it stands, which may
     // be after the service took the request: the outcome is not known. The
     // interruption's own line follows from the start-up.
+    RaiseFailure(run, FailureClass::kWriteUnknown);
     WriteResultLine(run, OutcomeLine(run, operation.code, write.id, WriteAnswer{}, "X"));
     throw;
   }
@@ -297,6 +295,11 @@ void RunWrite(RunContext& run, const QueryCommon& common, const WriteOperation& 
 
   const WriteAnswer answer = ReadWriteAnswer(*response);
   const std::string letter = OutcomeLetter(answer);
+  if (letter == "X") {
+    RaiseFailure(run, FailureClass::kWriteUnknown);
+  } else if (!answer.messages.empty()) {
+    RaiseFailure(run, FailureClass::kService);
+  }
   if (letter == "X") WRITEFILE(run, run.settings.CFILEERROR, kUnexpectedAnswer);
   for (const WriteMessage& message : answer.messages) {
     WRITEFILE(run, run.settings.CFILEERROR,

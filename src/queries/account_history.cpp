@@ -25,16 +25,11 @@ FlagList CONSULTARHISTORIALCTACTE(RunContext& run, const std::string& cuit,
   const QueryCommon common{cuit, environment, debug};
   BORRA(run, OutputPath(run, kResultFile));
 
-  const Identification identification = IdentifyAccount(
-      IdentificationForm::kAccount, PositionValue(positions, 9), PositionValue(positions, 10),
-      PositionValue(positions, 11), PositionValue(positions, 12), PositionValue(positions, 13));
-  if (!identification.id) {
-    ReportRefusal(run, identification.problems);
-    return {};
-  }
+  const std::optional<AccountId> id = IdentifyOrRefuse(run, IdentificationForm::kAccount, positions);
+  if (!id) return {};
   std::optional<Answer> answer =
       RunWsdlExchange(run, common, "consultarHistorialEstadosCtaCteRequest",
-                      IdCtaCteLines(9, *identification.id));
+                      IdCtaCteLines(9, *id));
   if (!answer) return {};
   ReadChildList(run, *answer,
                 {"arrayHistorialEstados", "estadoHistorico", kStateFields, kResultFile, {}});

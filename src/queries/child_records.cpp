@@ -4,6 +4,7 @@
 #include "soap/digest.h"
 #include "util/files.h"
 #include "util/result_line.h"
+#include "util/run_outcome.h"
 #include "util/values.h"
 
 namespace vezorad {
@@ -95,6 +96,7 @@ void ReadChildList(RunContext& run, const Answer& answer, const ChildList& list)
 }
 
 void ReportRefusal(RunContext& run, const std::vector<std::string>& lines) {
+  RaiseFailure(run, FailureClass::kSettings);
   if (!run.settings.LSILENCIOSO) {
     std::string text;
     for (const std::string& line : lines) {
@@ -104,6 +106,16 @@ void ReportRefusal(RunContext& run, const std::vector<std::string>& lines) {
     WarningBox(run, run.settings.CVERSION, text);
   }
   for (const std::string& line : lines) WRITEFILE(run, run.settings.CFILEERROR, line);
+}
+
+std::optional<AccountId> IdentifyOrRefuse(RunContext& run, IdentificationForm form,
+                                          const std::vector<std::string>& positions) {
+  Identification identification =
+      IdentifyAccount(form, PositionValue(positions, 9), PositionValue(positions, 10),
+                      PositionValue(positions, 11), PositionValue(positions, 12),
+                      PositionValue(positions, 13));
+  if (!identification.id) ReportRefusal(run, identification.problems);
+  return std::move(identification.id);
 }
 
 std::string_view PositionValue(const std::vector<std::string>& positions, int position) {

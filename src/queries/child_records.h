@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "queries/account_identification.h"
 #include "queries/operation.h"
 #include "soap/xml_reader.h"
 #include "util/run_context.h"
@@ -60,6 +61,12 @@ void ReadChildList(RunContext& run, const Answer& answer, const ChildList& list)
 // A run refused before any request: unless silent, one warning box with
 // every line (CR LF between them); each line in the error file.
 void ReportRefusal(RunContext& run, const std::vector<std::string>& lines);
+
+// The account or voucher positions 9 to 13 name, read as `form` takes them;
+// nothing when they name none, each problem then reported as ReportRefusal
+// does, before any request.
+std::optional<AccountId> IdentifyOrRefuse(RunContext& run, IdentificationForm form,
+                                          const std::vector<std::string>& positions);
 
 // Command-line position `position` (9 on) of `positions`, which starts at
 // position 9; empty when the list is shorter.

@@ -25,15 +25,10 @@ FlagList OBTENERREMITOS(RunContext& run, const std::string& cuit, const std::str
   const QueryCommon common{cuit, environment, debug};
   BORRA(run, OutputPath(run, kResultFile));
 
-  const Identification identification = IdentifyAccount(
-      IdentificationForm::kVoucher, PositionValue(positions, 9), PositionValue(positions, 10),
-      PositionValue(positions, 11), PositionValue(positions, 12), PositionValue(positions, 13));
-  if (!identification.id) {
-    ReportRefusal(run, identification.problems);
-    return {};
-  }
+  const std::optional<AccountId> id = IdentifyOrRefuse(run, IdentificationForm::kVoucher, positions);
+  if (!id) return {};
   std::optional<Answer> answer = RunWsdlExchange(
-      run, common, "obtenerRemitosRequest", VoucherIdLines(9, "idComprobante", identification.id->voucher));
+      run, common, "obtenerRemitosRequest", VoucherIdLines(9, "idComprobante", id->voucher));
   if (!answer) return {};
   // An invoice without delivery notes is answered without the list: a
   // complete answer with nothing to write.

@@ -25,16 +25,11 @@ FlagList CONSULTARHISTORIALCBTE(RunContext& run, const std::string& cuit,
   const QueryCommon common{cuit, environment, debug};
   BORRA(run, OutputPath(run, kResultFile));
 
-  const Identification identification = IdentifyAccount(
-      IdentificationForm::kVoucher, PositionValue(positions, 9), PositionValue(positions, 10),
-      PositionValue(positions, 11), PositionValue(positions, 12), PositionValue(positions, 13));
-  if (!identification.id) {
-    ReportRefusal(run, identification.problems);
-    return {};
-  }
+  const std::optional<AccountId> id = IdentifyOrRefuse(run, IdentificationForm::kVoucher, positions);
+  if (!id) return {};
   std::optional<Answer> answer =
       RunWsdlExchange(run, common, "consultarHistorialEstadosComprobanteRequest",
-                      VoucherIdLines(9, "idComprobante", identification.id->voucher));
+                      VoucherIdLines(9, "idComprobante", id->voucher));
   if (!answer) return {};
   ReadChildList(run, *answer,
                 {"arrayHistorialEstados", "estadoHistorico", kStateFields, kResultFile, {}});

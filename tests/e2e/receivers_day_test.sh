@@ -128,7 +128,14 @@ day() {
   local before
   before=$(writes_sent aceptarFECred)
   sim_control "fault=apply-then-drop"
-  q_run S AF "$c_iss" "$c_typ" "$c_pos" "$c_num" "" 1000 PES 1
+  # With the opt-in exit status and status file: class 7, write_unknown.
+  VEZORAD_EXIT_STATUS=SI VEZORAD_STATUS_FILE=estado.json \
+    run_vezorad "$Q_PARAMS_HEAD,S,in,out,$E2E_PASSWORD,AF,$c_iss,$c_typ,$c_pos,$c_num,,1000,PES,1"
+  assert_eq 7 "$RC" "exit status of the unknown outcome"
+  assert_eq "write_unknown 7" "$(jq -r '"\(.class) \(.exit_status)"' out/estado.json)" \
+    "status file of the unknown outcome"
+  echo "  AF dropped: exit status $RC, status file class $(jq -r .class out/estado.json)"
+  rm -f out/estado.json
   expect_result "AF dropped" "AF,$c_iss,$c_typ,$c_pos,$c_num,,X,0,$UNKNOWN"
   assert_eq "$((before + 1))" "$(writes_sent aceptarFECred)" "the dropped write was sent once"
   grep -q '^ERROR INESPERADO - ' out/tamuerro.txt || fail "the dropped answer left no error line of its own"
