@@ -4,7 +4,9 @@
 # certificate: WSFECRED's dummy and WSAA's WSDL by GET) and the writes AF, RF,
 # CT and OT run first by the Linux program in one
 # folder and then by vezorad.exe in another, with the console UI and the box
-# log, and every file they leave is compared byte for byte.
+# log, and every file they leave is compared byte for byte; then a
+# receiver's day (L2, AF, RN, RF, CT, HC, L1, a refused AF and an AF whose
+# answer is dropped) by each program, its files compared.
 #
 # OpenSSL has no Windows build among Debian's packages, so vezorad.exe starts
 # from the ticket the Linux program obtained (a copy of its ticket file): a
@@ -220,6 +222,89 @@ version=$(cd "$windows" && VEZORAD_STATUS_FILE=estado.json timeout 60 "$wine_pro
   fail "--version ended with a status other than 0"
 [ "$version" = "vezorad 1.2" ] || fail "--version printed [$version]"
 [ "$before" = "$(cd "$windows" && find . -printf '%p %s %T@\n' | sort)" ] || fail "--version touched a file"
+
+# A receiver's day, by each program on a simulator whose accounts start
+# afresh (restarted for each, with notes waiting for the receiver): L2 of what
+# waits, AF with a retention and a note confirmed, RN, RF, CT by the account
+# code, HC, L1, a second AF answered 1108, and an AF whose answer is dropped
+# after the service applied it (X). Every file compared, times blanked; the
+# dropped exchange's own error line is the system's HTTP client's words.
+restart_sim() {
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+  eval "$(AFIP_SIM_BIN="$linux_build/afip-sim" "$root/tools/afip-sim/start-sim.sh" --dir "$work/sim" \
+    --pending-notes --data-size 20)"
+  sim_pid="$AFIP_SIM_PID"
+  for name in $(compgen -e | grep '^VEZORAD_.*_HOST_' || true); do
+    export "$name=localhost:${!name##*:}"
+  done
+}
+day_step() {  # FOLDER N PARAMS PROGRAM...: one run; its result and error files kept in FOLDER/.day/N
+  local folder=$1 n=$2 params=$3
+  shift 3
+  rm -f "$folder/out/tamuerro.txt" "$folder/out/tamucae.csv"
+  (cd "$folder" && timeout 120 "$@" "$params" </dev/null >/dev/null 2>&1) || fail "$folder: day step $n ($params) ended abnormally"
+  mkdir -p "$folder/.day/$n"
+  cp "$folder"/out/*.csv "$folder"/out/tamuerro.txt "$folder/.day/$n/" 2>/dev/null || true
+}
+receivers_day() {  # FOLDER PROGRAM...
+  local folder=$1
+  shift
+  restart_sim
+  local head=",,certif.pfx,S,in,out,$pw"
+  rm -f "$folder"/out/*.csv "$folder/in"/fecred_*.csv
+  day_step "$folder" 1 "$head,L2,R,,,Recepcionado" "$@"
+  local waiting="$folder/out/tamugfc_listadocbtes.csv"
+  local note1 note2 acc1 inv_a inv_b inv_c
+  note1=$(tr -d '\r' <"$waiting" | awk -F, '$1 == 1 && $4 !~ /^(201|206|211)$/ { print $2 "," $4 "," $5 "," $6 "," $21 }' | sed -n 1p)
+  note2=$(tr -d '\r' <"$waiting" | awk -F, '$1 == 1 && $4 !~ /^(201|206|211)$/ { print $2 "," $4 "," $5 "," $6 "," $21 }' | sed -n 2p)
+  acc1=${note1##*,}
+  inv_a=$(tr -d '\r' <"$waiting" | awk -F, -v a="$acc1" '$1 == 1 && $4 ~ /^(201|206|211)$/ && $21 == a { print $2 "," $4 "," $5 "," $6; exit }')
+  inv_b=$(tr -d '\r' <"$waiting" | awk -F, -v a="${note2##*,}" '$1 == 1 && $4 ~ /^(201|206|211)$/ && $21 == a { print $2 "," $4 "," $5 "," $6; exit }')
+  inv_c=$(tr -d '\r' <"$waiting" | awk -F, -v a="$acc1" -v b="${note2##*,}" '$1 == 1 && $4 ~ /^(201|206|211)$/ && $21 != a && $21 != b { print $2 "," $4 "," $5 "," $6; exit }')
+  if [ -z "$inv_a" ] || [ -z "$inv_b" ] || [ -z "$inv_c" ]; then
+    fail "$folder: the receiver's day found nothing waiting"
+    return
+  fi
+  printf 'H,%s,\r\nN,S,%s\r\nR,6,1500.00,3,"Ganancias, RG 830"\r\n' "$inv_a" "${note1%,*}" >"$folder/in/fecred_af.csv"
+  day_step "$folder" 2 "$head,AF,$inv_a,,98484.50,PES,1,,,1500" "$@"
+  printf 'H,%s,\r\nM,2,Precio no pactado,"No corresponde, precio acordado"\r\n' "${note2%,*}" >"$folder/in/fecred_rn.csv"
+  day_step "$folder" 3 "$head,RN,${note2%,*}" "$@"
+  printf 'H,%s,\r\nM,1,Mercaderia no entregada,Remito sin recibir\r\n' "$inv_b" >"$folder/in/fecred_rf.csv"
+  day_step "$folder" 4 "$head,RF,$inv_b" "$@"
+  printf 'H,,,,,%s\r\nF,1,Transferencia bancaria\r\n' "$acc1" >"$folder/in/fecred_ct.csv"
+  day_step "$folder" 5 "$head,CT,,,,,$acc1,98484.50" "$@"
+  day_step "$folder" 6 "$head,HC,,,,,$acc1" "$@"
+  day_step "$folder" 7 "$head,L1,R" "$@"
+  rm -f "$folder/in/fecred_af.csv"
+  day_step "$folder" 8 "$head,AF,$inv_a,,98484.50,PES,1" "$@"
+  echo "fault=apply-then-drop" >>"$work/sim/control"
+  day_step "$folder" 9 "$head,AF,$inv_c,,1000,PES,1" "$@"
+}
+receivers_day "$linux" "$linux_build/vezorad"
+cp "$linux/out/$ticket" "$windows/out/$ticket"
+receivers_day "$windows" "$wine_program" "$exe"
+day_compared=0
+for n in $(seq 1 9); do
+  for f in $(cd "$linux/.day/$n" && find . -type f | sort); do
+    l="$linux/.day/$n/$f"
+    w="$windows/.day/$n/$f"
+    if [ ! -f "$w" ]; then
+      fail "day step $n: the Windows program left no $f"
+      continue
+    fi
+    day_compared=$((day_compared + 1))
+    if [ "$n" = 9 ] && [ "$f" = ./tamuerro.txt ]; then
+      grep -q '^ERROR INESPERADO - ' "$w" || fail "day step 9: the dropped answer left no error line of its own"
+      continue
+    fi
+    cmp -s <(normalize "$l") <(normalize "$w") || { fail "day step $n: $f differs"; diff <(normalize "$l") <(normalize "$w") | head -n 5 >&2 || true; }
+  done
+done
+grep -q ',X,0,RESULTADO DESCONOCIDO' "$windows/.day/9/tamucae.csv" 2>/dev/null || fail "day step 9: no X line"
+grep -q ',R,1108,' "$windows/.day/8/tamucae.csv" 2>/dev/null || fail "day step 8: no 1108 line"
+echo "test-windows-e2e: receiver's day: $day_compared files compared; the Windows program's result lines:"
+for n in 2 3 4 5 8 9; do tr -d '\r' <"$windows/.day/$n/tamucae.csv" 2>/dev/null | iconv -f WINDOWS-1252 -t UTF-8 | sed 's/^/  /'; done
 
 if [ "$failures" -ne 0 ]; then
   echo "test-windows-e2e: $failures failures" >&2
