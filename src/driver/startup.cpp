@@ -403,8 +403,13 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
     return;
   }
   if (entry->query) {
-    // A run asked to stop before its transaction does not start it.
-    if (ReportIfInterrupted(run)) return;
+    // A run asked to stop before its transaction does not start it, and
+    // leaves no earlier run's result beside its line.
+    if (const int signal = os.system.InterruptSignal(); signal != 0) {
+      StopBeforeTransaction(run, positions[8], std::string(kInterrupted) + std::to_string(signal));
+      run.reported_interruption = signal;
+      return;
+    }
     // Lists go under their names only when the run ends: a run ended by
     // force leaves none that looks complete. A run asked to stop ends as a
     // reported failure, with its line before its lists get their names.

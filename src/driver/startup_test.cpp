@@ -1097,6 +1097,20 @@ TEST_F(StartupTest, ListsGetTheirNamesWhenTheRunEndsAndAStopIsSaid) {
   }
 }
 
+// A run asked to stop before its transaction starts leaves its line and no
+// earlier run's list beside it, which a caller could take for this run's.
+TEST_F(StartupTest, ASignalBeforeTheTransactionLeavesNoEarlierList) {
+  os_ = std::make_unique<platform::FakePlatform>();
+  os_->files.files["certif.pfx"] = "pfx";
+  os_->files.files["tamugfc_listadocbtes.csv"] = "1,earlier run\r\n";
+  os_->system.interrupt_after_checks = 0;
+  os_->system.interrupt_signal = 2;
+  table_[2].query = ListWriter(3, nullptr);
+  RunProgram(os_->services, install_, {"0,,,S,,,,L2"}, table_, options_);
+  EXPECT_EQ(os_->files.Content("tamugfc_listadocbtes.csv"), "<absent>");
+  EXPECT_EQ(os_->files.Content("tamuerro.txt"), "EJECUCION INTERRUMPIDA - SE\xD1" "AL 2\r\n");
+}
+
 // --help, -h, --version and -V alone answer on standard output and do
 // nothing else: no lock, no box, no file deleted or written.
 TEST_F(StartupTest, TheGnuOptionsAnswerOnStandardOutputAndTouchNothing) {

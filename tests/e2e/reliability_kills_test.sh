@@ -284,14 +284,18 @@ for ((i = 1; i <= SIGNALS; i++)); do
     else
       assert_eq "EJECUCION INTERRUMPIDA - SEÑAL $number" "$last" "$what: last line"
       [[ -z $(list_temporaries) ]] || fail "$what: temporaries left: $(list_temporaries)"
-      if [[ -e $LIST ]]; then
+      outcome="error file, pages kept"
+      if [[ -e $LIST ]] && cmp -s reference-list.csv "$LIST"; then
+        # Asked to stop after its last page: the whole list, and the line
+        # that says the run was stopped all the same.
+        outcome="error file, the whole list (signal after the last page)"
+      elif [[ -e $LIST ]]; then
         # The pages received, whole and in order: the start of the list.
         head -c "$(stat -c %s "$LIST")" reference-list.csv | cmp -s - "$LIST" ||
           fail "$what: the pages kept are not the start of the list"
         grep -qx "LISTADO INCOMPLETO: ERROR EN LA PAGINA $((kept + 1)); SE CONSERVAN LAS PAGINAS ANTERIORES" \
           <(tr -d '\r' <out/tamuerro.txt) || fail "$what: no page line for page $((kept + 1))"
       fi
-      outcome="error file, pages kept"
       [[ -e $LIST ]] || outcome="error file, no page yet"
     fi
   fi
