@@ -104,8 +104,9 @@ run_all() {
   for params in "${transactions[@]}"; do
     printf '%s' "${inputs[$n]}" >"$folder/.stdin"
     n=$((n + 1))
-    account=$(head -n 1 "$folder/out/tamugfc_listadoctasctes.csv" 2>/dev/null | tr -d '\r' | cut -d, -f5-8)
-    code=$(head -n 1 "$folder/out/tamugfc_listadoctasctes.csv" 2>/dev/null | tr -d '\r' | cut -d, -f2)
+    # The first account as L1 lists it; nothing before L1 has run.
+    account=$(head -n 1 "$folder/out/tamugfc_listadoctasctes.csv" 2>/dev/null | tr -d '\r' | cut -d, -f5-8 || true)
+    code=$(head -n 1 "$folder/out/tamugfc_listadoctasctes.csv" 2>/dev/null | tr -d '\r' | cut -d, -f2 || true)
     case $params in
       # The first account's invoice, as L1 lists it.
       CC|HF|RM) params=",,certif.pfx,S,in,out,$pw,$params,$account" ;;
@@ -140,7 +141,7 @@ cp "$AFIP_SIM_CERTIFICATE" "$windows/certif.pfx"
 
 echo "test-windows-e2e: the Linux program in $linux"
 run_all "$linux" "$linux_build/vezorad"
-wsaa_before=$(grep -c '"path":"/ws/services/LoginCms"' "$work/sim/requests.jsonl" || true)
+wsaa_before=$(grep -c '"method":"POST","path":"/ws/services/LoginCms"' "$work/sim/requests.jsonl" || true)
 
 # The Windows program starts from the Linux program's ticket (in the output
 # folder) and derived certificate and key (in the input folder).
@@ -148,7 +149,7 @@ cp "$linux/out/$ticket" "$windows/out/$ticket"
 cp "$linux"/in/*.crt "$linux"/in/*.key "$windows/in/"
 echo "test-windows-e2e: the Windows program in $windows"
 run_all "$windows" "$wine_program" "$exe"
-wsaa_after=$(grep -c '"path":"/ws/services/LoginCms"' "$work/sim/requests.jsonl" || true)
+wsaa_after=$(grep -c '"method":"POST","path":"/ws/services/LoginCms"' "$work/sim/requests.jsonl" || true)
 [ "$wsaa_before" = "$wsaa_after" ] || fail "the Windows program asked WSAA for a ticket ($wsaa_before, then $wsaa_after requests)"
 
 # Blanks what differs by nature between two runs of the same request: the
@@ -256,12 +257,12 @@ receivers_day() {  # FOLDER PROGRAM...
   day_step "$folder" 1 "$head,L2,R,,,Recepcionado" "$@"
   local waiting="$folder/out/tamugfc_listadocbtes.csv"
   local note1 note2 acc1 inv_a inv_b inv_c
-  note1=$(tr -d '\r' <"$waiting" | awk -F, '$1 == 1 && $4 !~ /^(201|206|211)$/ { print $2 "," $4 "," $5 "," $6 "," $21 }' | sed -n 1p)
-  note2=$(tr -d '\r' <"$waiting" | awk -F, '$1 == 1 && $4 !~ /^(201|206|211)$/ { print $2 "," $4 "," $5 "," $6 "," $21 }' | sed -n 2p)
+  note1=$(tr -d '\r' <"$waiting" | awk -F, '$1 == 1 && $4 !~ /^(201|206|211)$/ { print $2 "," $4 "," $5 "," $6 "," $21 }' | sed -n 1p || true)
+  note2=$(tr -d '\r' <"$waiting" | awk -F, '$1 == 1 && $4 !~ /^(201|206|211)$/ { print $2 "," $4 "," $5 "," $6 "," $21 }' | sed -n 2p || true)
   acc1=${note1##*,}
-  inv_a=$(tr -d '\r' <"$waiting" | awk -F, -v a="$acc1" '$1 == 1 && $4 ~ /^(201|206|211)$/ && $21 == a { print $2 "," $4 "," $5 "," $6; exit }')
-  inv_b=$(tr -d '\r' <"$waiting" | awk -F, -v a="${note2##*,}" '$1 == 1 && $4 ~ /^(201|206|211)$/ && $21 == a { print $2 "," $4 "," $5 "," $6; exit }')
-  inv_c=$(tr -d '\r' <"$waiting" | awk -F, -v a="$acc1" -v b="${note2##*,}" '$1 == 1 && $4 ~ /^(201|206|211)$/ && $21 != a && $21 != b { print $2 "," $4 "," $5 "," $6; exit }')
+  inv_a=$(tr -d '\r' <"$waiting" | awk -F, -v a="$acc1" '$1 == 1 && $4 ~ /^(201|206|211)$/ && $21 == a { print $2 "," $4 "," $5 "," $6; exit }' || true)
+  inv_b=$(tr -d '\r' <"$waiting" | awk -F, -v a="${note2##*,}" '$1 == 1 && $4 ~ /^(201|206|211)$/ && $21 == a { print $2 "," $4 "," $5 "," $6; exit }' || true)
+  inv_c=$(tr -d '\r' <"$waiting" | awk -F, -v a="$acc1" -v b="${note2##*,}" '$1 == 1 && $4 ~ /^(201|206|211)$/ && $21 != a && $21 != b { print $2 "," $4 "," $5 "," $6; exit }' || true)
   if [ -z "$inv_a" ] || [ -z "$inv_b" ] || [ -z "$inv_c" ]; then
     fail "$folder: the receiver's day found nothing waiting"
     return
@@ -304,7 +305,9 @@ done
 grep -q ',X,0,RESULTADO DESCONOCIDO' "$windows/.day/9/tamucae.csv" 2>/dev/null || fail "day step 9: no X line"
 grep -q ',R,1108,' "$windows/.day/8/tamucae.csv" 2>/dev/null || fail "day step 8: no 1108 line"
 echo "test-windows-e2e: receiver's day: $day_compared files compared; the Windows program's result lines:"
-for n in 2 3 4 5 8 9; do tr -d '\r' <"$windows/.day/$n/tamucae.csv" 2>/dev/null | iconv -f WINDOWS-1252 -t UTF-8 | sed 's/^/  /'; done
+for n in 2 3 4 5 8 9; do
+  { tr -d '\r' <"$windows/.day/$n/tamucae.csv" | iconv -f WINDOWS-1252 -t UTF-8 | sed 's/^/  /'; } 2>/dev/null || true
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "test-windows-e2e: $failures failures" >&2

@@ -497,8 +497,10 @@ class WinHttpClient : public HttpClient {
       response.status = static_cast<long>(status);
     }
     const std::wstring length_text = QueryHeader(request, WINHTTP_QUERY_CONTENT_LENGTH);
+    unsigned long long announced = 0;
     if (!length_text.empty()) {
       const unsigned long long length = std::wcstoull(length_text.c_str(), nullptr, 10);
+      announced = length;
       // An announced length past the bound is refused before any of the body.
       if (limit_ != 0 && length > limit_) throw AnswerTooLarge(ERROR_FILE_TOO_LARGE, limit_);
       if (length > 0) {
@@ -528,6 +530,10 @@ class WinHttpClient : public HttpClient {
         case BodyCharset::kUtf8: utf8.Append(bytes, response.body); break;
       }
     }
+    // A connection closed before the announced length arrived is a cut
+    // transfer, never an answer: some WinHTTP versions report that end as a
+    // plain end of data.
+    if (received < announced) Fail(ERROR_WINHTTP_CONNECTION_ERROR);
     if (charset == BodyCharset::kUtf8) utf8.Finish(response.body);
     return response;
   }
