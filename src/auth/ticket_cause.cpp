@@ -72,7 +72,8 @@ std::string OneLine(std::string_view text) {
   out.reserve(text.size());
   bool blank = false;
   for (char c : text) {
-    if (c == ' ' || c == '\r' || c == '\n' || c == '\t') {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == ' ' || byte < 0x20 || byte == 0x7F) {
       blank = !out.empty();
       continue;
     }

@@ -19,8 +19,9 @@ inline constexpr std::string_view kTicketProblemLine = "PROBLEMAS CON EL TICKET 
 // the cause when there is one.
 std::string TicketProblemLine(std::string_view cause);
 
-// `text` on one line: CR, LF and tab become blanks, runs of blanks become
-// one, leading and trailing blanks go.
+// `text` on one line: CR, LF, tab and every other control character (NUL
+// included) become blanks, runs of blanks become one, leading and trailing
+// blanks go.
 std::string OneLine(std::string_view text);
 
 // Numeric character references ("&#xE1;", "&#225;") and the five predefined

@@ -39,18 +39,20 @@ void CheckPieces(const std::vector<std::string>& words) {
   if (text.empty()) return;
 
   Positions positions = SplitFields(text);
-  // The fields joined again with their commas give back the text, up to the
-  // comma that ends the 23rd field.
-  std::string joined = positions[1];
-  const std::size_t fields = std::min<std::size_t>(Count(text, ",") + 1, kPositionCount);
-  for (std::size_t i = 2; i <= fields; ++i) joined += "," + positions[static_cast<int>(i)];
-  for (std::size_t i = fields + 1; i <= static_cast<std::size_t>(kPositionCount); ++i) {
-    FUZZ_CHECK(positions[static_cast<int>(i)].empty());
-  }
-  if (Count(text, ",") < static_cast<std::size_t>(kPositionCount)) {
-    FUZZ_CHECK(joined == text);
-  } else {
-    FUZZ_CHECK(text.rfind(joined + ",", 0) == 0);
+  // Each field is the text between its commas, cut at its first CR or LF (a
+  // line break ends a value); the 23rd ends at the next comma; no field
+  // after the last comma the text has.
+  std::size_t start = 0;
+  for (int i = 1; i <= kPositionCount; ++i) {
+    if (start > text.size()) {
+      FUZZ_CHECK(positions[i].empty());
+      continue;
+    }
+    const std::size_t comma = text.find(',', start);
+    const std::string_view piece = std::string_view(text).substr(
+        start, comma == std::string::npos ? std::string::npos : comma - start);
+    FUZZ_CHECK(positions[i] == piece.substr(0, piece.find_first_of("\r\n")));
+    start = comma == std::string::npos ? text.size() + 1 : comma + 1;
   }
 
   const Positions given = positions;
