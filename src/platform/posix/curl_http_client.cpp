@@ -269,7 +269,10 @@ class CurlHttpClient : public HttpClient {
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbandonWhenInterrupted);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CollectBody);
-    BodyTarget target{curl, &attempt.body, limit_};
+    BodyTarget target;
+    target.curl = curl;
+    target.body = &attempt.body;
+    target.limit = limit_;
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
 
     attempt.code = curl_easy_perform(curl);
