@@ -70,7 +70,7 @@ TEST(GnuOptions, TheHelpTextWordForWord) {
       "  6       path archivos de salida (DEFAULT=carpeta corriente)\n"
       "  7       password del certificado\n"
       "  8       transacci\xF3n\n"
-      "  9 a 15  valores de la transacci\xF3n\n"
+      "  9 a 23  valores de la transacci\xF3n\n"
       "\n"
       "Transacciones (posiciones de sus valores):\n"
       "  T   ninguno\n"
