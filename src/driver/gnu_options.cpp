@@ -13,8 +13,8 @@ std::string_view ValuesOf(ValueForm form) {
     case ValueForm::kPositions9To14: return "9 a 14";
     case ValueForm::kPositions9To15: return "9 a 15";
     case ValueForm::kPosition9: return "9";
-    case ValueForm::kPositions9To13: return "9 a 12, o 13";
-    case ValueForm::kPositions9To23: return "9 a 12, o 13; 14 a 23";
+    case ValueForm::kPositions9To13: return "9 a 13";
+    case ValueForm::kPositions9To23: return "9 a 23";
   }
   return "";
 }
