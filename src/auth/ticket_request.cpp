@@ -107,8 +107,10 @@ bool VERRESPUESTA(RunContext& run, const ResponseDigest& digest) {
   if (!digest.empty()) {
     text = "\r\nCOMIENZA LA VISUALIZACION DE LA RESPUESTA\r\n";
     for (const ResponseItem& item : digest) {
+      // A value that runs on over the credentials (a malformed element
+      // before them) must not show them either.
       const bool secret = item.NAME == "TOKEN" || item.NAME == "SIGN";
-      text += "\r\n" + item.NAME + " " + (secret ? std::string("********") : item.VALUE);
+      text += "\r\n" + item.NAME + " " + (secret ? std::string("********") : MaskTicketText(item.VALUE));
     }
     text += "\r\n\r\nFINALIZO LA VISUALIZACION DE LA RESPUESTA\r\n"
             "PRESIONE CUALQUIER TECLA PARA CONTINUAR";

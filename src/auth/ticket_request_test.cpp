@@ -575,5 +575,17 @@ TEST_F(TicketRequestTest, DisplayMasksOnlyTokenAndSign) {
             "PRESIONE CUALQUIER TECLA PARA CONTINUAR");
 }
 
+// A malformed element before the credentials runs on over them in the
+// digest: its value is shown with the credentials masked all the same.
+TEST_F(TicketRequestTest, DisplayMasksCredentialsInsideARunOnValue) {
+  EXPECT_TRUE(VERRESPUESTA(
+      run, {{"DESTINATION", "CUIT 30222222223<?destination>\n<token>" + kToken +
+                                "</token>\n<sign>" + kSign + "</sign>"}}));
+  EXPECT_EQ(fake.system.console.find(kToken), std::string::npos);
+  EXPECT_EQ(fake.system.console.find(kSign), std::string::npos);
+  EXPECT_NE(fake.system.console.find("DESTINATION CUIT 30222222223<?destination>\n<token>********</token>"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace vezorad::testing
