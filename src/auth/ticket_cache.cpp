@@ -50,8 +50,13 @@ bool LEERULTIMOTKT(RunContext& run, const std::string& ticket_path, const std::s
   // Why the last request failed.
   std::string request_failure;
 
+  // A failure always names a cause: one that comes out blank on one line
+  // (a text of control characters) gives way to the general one.
   auto failed = [&](std::string_view why) {
-    if (cause) *cause = OneLine(why);
+    if (cause) {
+      *cause = OneLine(why);
+      if (cause->empty()) *cause = "TICKET DE ACCESO INCORRECTO";
+    }
     return false;
   };
   auto request = [&]() {

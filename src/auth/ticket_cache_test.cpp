@@ -447,8 +447,11 @@ TEST_F(TicketCacheTest, ARefusalThatNamesLittleOrNothingStillLeavesACause) {
   // WsaaFault's code is ns1:coe.alreadyAuthenticated, which with a cached
   // ticket would mean "use it": here no ticket is cached.
   const std::string padding(1200, ' ');
-  std::string without_code = WsaaFault("");
-  without_code.replace(without_code.find("ns1:coe.alreadyAuthenticated"), 28, "");
+  auto without_code_of = [](std::string answer) {
+    answer.replace(answer.find("ns1:coe.alreadyAuthenticated"), 28, "");
+    return answer;
+  };
+  const std::string without_code = without_code_of(WsaaFault(""));
   struct Case {
     std::string name;
     std::string answer;
@@ -463,6 +466,9 @@ TEST_F(TicketCacheTest, ARefusalThatNamesLittleOrNothingStillLeavesACause) {
        "ns1:coe.alreadyAuthenticated"},
       {"long, nothing", without_code + padding, "PROBLEMAS AL OBTENER TICKET DE ACCESO",
        "TICKET DE ACCESO INCORRECTO"},
+      // A text of control characters alone is blank once on one line.
+      {"long, a control character only", without_code_of(WsaaFault("\x0E")) + padding,
+       "PROBLEMAS AL OBTENER TICKET DE ACCESO", "TICKET DE ACCESO INCORRECTO"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
