@@ -1,5 +1,6 @@
 #include "driver/dispatch.h"
 
+#include "queries/result_files.h"
 #include "util/values.h"
 
 namespace vezorad {
@@ -42,22 +43,23 @@ std::vector<std::string_view> ResultFilesOf(std::string_view position8) {
     std::string_view code;
     std::vector<std::string_view> names;
   };
+  namespace rf = result_files;
   static const Files kFiles[] = {
       {"T",
-       {"tamugfc_tabla_formasdecancelacion.csv", "tamugfc_tabla_ajustesdeoperacion.csv",
-        "tamugfc_tabla_tiposderetenciones.csv", "tamugfc_tabla_motivosderechazo.csv"}},
-      {"L1", {"tamugfc_listadoctasctes.csv"}},
-      {"L2", {"tamugfc_listadocbtes.csv"}},
-      {"CC", {"tamugfc_listadocuenta.csv", "tamugfc_cuentadetalle.csv"}},
-      {"M", {"tamugfc_consultarmonto.csv"}},
-      {"MG", {"tamugfc_consultarmonto.csv"}},
+       {rf::kCancellationForms, rf::kOperationAdjustments, rf::kWithholdingTypes,
+        rf::kRejectionReasons}},
+      {"L1", {rf::kCurrentAccounts}},
+      {"L2", {rf::kVouchers}},
+      {"CC", {rf::kAccount, rf::kAccountDetail}},
+      {"M", {rf::kObligation}},
+      {"MG", {rf::kObligation}},
       {"I", {}},
-      {"CO", {"tamugfc_tabla_cuentascomitente.csv"}},
-      {"CF", {"tamugfc_listadoinformados.csv"}},
-      {"HC", {"tamugfc_historialctacte.csv"}},
-      {"HF", {"tamugfc_historialcomprobante.csv"}},
-      {"RM", {"tamugfc_remitos.csv"}},
-      {"ST", {"tamugfc_estado.csv"}},
+      {"CO", {rf::kDepositaryAccounts}},
+      {"CF", {rf::kDepositaryInvoices}},
+      {"HC", {rf::kAccountHistory}},
+      {"HF", {rf::kVoucherHistory}},
+      {"RM", {rf::kDeliveryNotes}},
+      {"ST", {rf::kServiceState}},
   };
   const std::string code = UPPER(ALLTRIM(position8));
   for (const Files& files : kFiles) {

@@ -10,6 +10,7 @@
 #include "queries/list_walk.h"
 #include "queries/operation.h"
 #include "queries/queries.h"
+#include "queries/result_files.h"
 #include "soap/xml_reader.h"
 #include "util/call_chain.h"
 #include "util/files.h"
@@ -19,7 +20,7 @@ namespace vezorad {
 
 namespace {
 
-constexpr std::string_view kResultFile = "tamugfc_listadocuenta.csv";
+constexpr std::string_view kResultFile = result_files::kAccount;
 
 // The invoice fields' test texts, tried in this order; the first that the
 // upper-case name begins with selects the field.
@@ -101,7 +102,7 @@ std::string SummaryLine(const RunContext& run, const TXmlNode* account) {
 
 // The detail file: every element of every list of the account, one line
 // each, typed by its first word, then the account's totals.
-constexpr std::string_view kDetailFile = "tamugfc_cuentadetalle.csv";
+constexpr std::string_view kDetailFile = result_files::kAccountDetail;
 
 constexpr std::array<std::string_view, 3> kIvaFields = {"codigo", "baseImponible", "importe"};
 constexpr std::array<std::string_view, 4> kTaxFields = {"codigo", "detalle", "baseImponible",

@@ -6,6 +6,7 @@
 #include "queries/child_records.h"
 #include "queries/operation.h"
 #include "queries/queries.h"
+#include "queries/result_files.h"
 #include "util/call_chain.h"
 #include "util/files.h"
 
@@ -13,7 +14,7 @@ namespace vezorad {
 
 namespace {
 
-constexpr std::string_view kResultFile = "tamugfc_remitos.csv";
+constexpr std::string_view kResultFile = result_files::kDeliveryNotes;
 constexpr std::array<std::string_view, 4> kVoucherFields = {"CUITEmisor", "codTipoCmp", "ptoVta",
                                                             "nroCmp"};
 

@@ -9,6 +9,7 @@
 #include "queries/named_records.h"
 #include "queries/operation.h"
 #include "queries/queries.h"
+#include "queries/result_files.h"
 #include "util/call_chain.h"
 #include "util/files.h"
 
@@ -25,7 +26,7 @@ FlagList CONSULTARCOMITENTE(RunContext& run, const std::string& cuit,
                             const std::string& environment, bool debug) {
   RoutineScope scope("CONSULTARCOMITENTE");
   const QueryCommon common{cuit, environment, debug};
-  const std::string file = OutputPath(run, "tamugfc_tabla_cuentascomitente.csv");
+  const std::string file = OutputPath(run, result_files::kDepositaryAccounts);
   BORRA(run, file);
 
   if (run.settings.Contract() == WsfecredContract::kV2) {

@@ -8,6 +8,7 @@
 #include "queries/named_records.h"
 #include "queries/operation.h"
 #include "queries/queries.h"
+#include "queries/result_files.h"
 #include "util/call_chain.h"
 #include "util/files.h"
 #include "util/values.h"
@@ -40,7 +41,7 @@ FlagList CONSULTARFACTURASINFO(RunContext& run, const std::string& cuit,
   const std::string date_from = p14.empty() ? "19900101" : p14;
   const std::string date_to = p15.empty() ? "21991231" : p15;
 
-  const std::string file = OutputPath(run, "tamugfc_listadoinformados.csv");
+  const std::string file = OutputPath(run, result_files::kDepositaryInvoices);
   BORRA(run, file);
 
   std::string body;

@@ -6,6 +6,7 @@
 #include "queries/queries.h"
 
 #include "queries/operation.h"
+#include "queries/result_files.h"
 #include "util/call_chain.h"
 #include "util/clock.h"
 #include "util/files.h"
@@ -34,7 +35,7 @@ FlagList CONSULTARMONTO(RunContext& run, const std::string& cuit, const std::str
   // ask about its own (possibly already next) day.
   const std::string date = EMPTY(issue_date) ? DTOS(ArgentinaToday(run.os.system)) : issue_date;
 
-  BORRA(run, OutputPath(run, "tamugfc_consultarmonto.csv"));
+  BORRA(run, OutputPath(run, result_files::kObligation));
 
   std::string body;
   body.append(ElementLine(9, "cuitConsultada", consulted_cuit));

@@ -17,6 +17,7 @@
 #include "queries/named_records.h"
 #include "queries/operation.h"
 #include "queries/queries.h"
+#include "queries/result_files.h"
 #include "soap/envelope.h"
 #include "soap/exchange.h"
 #include "util/call_chain.h"
@@ -28,7 +29,7 @@ namespace vezorad {
 
 namespace {
 
-constexpr std::string_view kResultFile = "tamugfc_estado.csv";
+constexpr std::string_view kResultFile = result_files::kServiceState;
 constexpr std::string_view kUnavailable = " NO DISPONIBLE - ";
 constexpr std::string_view kNoState = "RESPUESTA SIN ESTADO";
 constexpr std::string_view kNoWsdl = "RESPUESTA SIN WSDL";

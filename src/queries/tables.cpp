@@ -4,6 +4,7 @@
 #include "queries/queries.h"
 
 #include "queries/operation.h"
+#include "queries/result_files.h"
 #include "util/call_chain.h"
 #include "util/files.h"
 
@@ -21,21 +22,21 @@ struct TableExchange {
 
 constexpr TableExchange kExchanges[] = {
     {"consultarTiposFormasCancelacionRequest", "ARRAYCODIGODESCRIPCION", "CODIGO", 2,
-     "tamugfc_tabla_formasdecancelacion.csv"},
+     result_files::kCancellationForms},
     {"consultarTiposMotivosRechazoRequest", "ARRAYCODIGODESCRIPCION", "CODIGO", 2,
-     "tamugfc_tabla_motivosderechazo.csv"},
+     result_files::kRejectionReasons},
     {"consultarTiposAjustesOperacionRequest", "ARRAYCODIGODESCRIPCION", "CODIGO", 2,
-     "tamugfc_tabla_ajustesdeoperacion.csv"},
+     result_files::kOperationAdjustments},
     {"consultarTiposRetencionesRequest", "ARRAYTIPOSRETENCIONES", "CODIGOJURISDICCION", 3,
-     "tamugfc_tabla_tiposderetenciones.csv"},
+     result_files::kWithholdingTypes},
 };
 
 // The order in which the previous run's tables are deleted.
 constexpr std::string_view kDeletionOrder[] = {
-    "tamugfc_tabla_formasdecancelacion.csv",
-    "tamugfc_tabla_ajustesdeoperacion.csv",
-    "tamugfc_tabla_tiposderetenciones.csv",
-    "tamugfc_tabla_motivosderechazo.csv",
+    result_files::kCancellationForms,
+    result_files::kOperationAdjustments,
+    result_files::kWithholdingTypes,
+    result_files::kRejectionReasons,
 };
 
 }  // namespace

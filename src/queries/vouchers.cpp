@@ -11,6 +11,7 @@
 #include "queries/operation.h"
 #include "queries/paged_list.h"
 #include "queries/queries.h"
+#include "queries/result_files.h"
 #include "soap/xml_reader.h"
 #include "util/call_chain.h"
 #include "util/files.h"
@@ -20,7 +21,7 @@ namespace vezorad {
 
 namespace {
 
-constexpr std::string_view kResultFile = "tamugfc_listadocbtes.csv";
+constexpr std::string_view kResultFile = result_files::kVouchers;
 
 // ACAMPOS: the voucher fields, in line order.
 constexpr std::array<std::string_view, 26> kFields = {
