@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Cross-builds the Windows program with mingw-w64 into build-win (or
 # $BUILD_DIR): vezorad.exe, the unit tests of the shared libraries, the
 # Windows platform's tests and their helper programs. Then packs

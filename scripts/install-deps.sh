@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages needed to build, test and run vezorad.
 # Installs only what is missing (scripts/apt-install.sh: as root or through
 # sudo, waiting for another apt run's lock, retrying).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the Debian package (cmake --build <build> --target package) and
 # checks it as an installation would meet it:
 #   - its metadata (dpkg-deb -I): name, the project's version, amd64, runtime
