@@ -14,7 +14,8 @@ packages=(
   libgtk-3-dev xvfb xdotool x11-utils imagemagick
   faketime jq strace
   nlohmann-json3-dev
-  dpkg-dev man-db
+  dpkg-dev man-db lintian
+  pandoc
   clang libclang-rt-dev
 )
 

@@ -16,6 +16,7 @@ packages=(
   wine
   googletest
   zip
+  unzip
 )
 
 source "$(dirname "$0")/apt-install.sh"
