@@ -9,7 +9,8 @@
 #   /etc/vezorad/vezorad.ini                 the settings (a conffile), read
 #                                            when none stands beside the program
 #   /usr/share/man/man1/vezorad.1.gz         the manual page
-#   /usr/share/doc/vezorad/                  README.md, copyright, docs/ and
+#   /usr/share/doc/vezorad/                  README.md, copyright,
+#                                            changelog.Debian.gz, docs/ and
 #                                            tools/afip-sim/README.md
 #                                            (the pages and their screenshots)
 # The program looks for its dialog module in the folder of its own file as the
@@ -59,11 +60,22 @@ add_custom_command(
 add_custom_target(vezorad_man ALL DEPENDS ${VEZORAD_DEB_STAGE}/vezorad.1.gz)
 install(FILES ${VEZORAD_DEB_STAGE}/vezorad.1.gz DESTINATION share/man/man1 COMPONENT deb EXCLUDE_FROM_ALL)
 
+# The package's changelog, compressed as the manual page is; a native
+# package's is changelog.Debian.gz in the doc folder.
+add_custom_command(
+  OUTPUT ${VEZORAD_DEB_STAGE}/changelog.Debian.gz
+  COMMAND ${VEZORAD_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/cmake/debian/changelog > ${VEZORAD_DEB_STAGE}/changelog.Debian.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog
+  COMMENT "Compressing the package's changelog"
+  VERBATIM)
+add_custom_target(vezorad_changelog ALL DEPENDS ${VEZORAD_DEB_STAGE}/changelog.Debian.gz)
+
 # The documentation, laid out as in the repository (README.md beside docs/),
 # so that every link between the pages and to the pictures holds.
 set(VEZORAD_DEB_DOCDIR share/doc/vezorad)
 file(GLOB VEZORAD_DEB_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
+              ${VEZORAD_DEB_STAGE}/changelog.Debian.gz
         DESTINATION ${VEZORAD_DEB_DOCDIR} COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${VEZORAD_DEB_DOCS}
         DESTINATION ${VEZORAD_DEB_DOCDIR}/docs COMPONENT deb EXCLUDE_FROM_ALL)

@@ -20,7 +20,9 @@ triplet=x86_64-w64-mingw32
 cmake -S "$root" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
-cmake --build "$build" -j "$jobs"
+# TARGET=vezorad builds the program alone (everything else is for the
+# tests), enough to pack the zip.
+cmake --build "$build" -j "$jobs" ${TARGET:+--target "$TARGET"}
 echo "build-windows: built in $build"
 
 # The program must need nothing but Windows' own DLLs.
@@ -47,6 +49,8 @@ mkdir -p "$stage/LICENSES" "$dist"
 crlf /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/LICENSES/gcc-runtime-libraries.txt"
 crlf /usr/share/common-licenses/GPL-3 "$stage/LICENSES/GPL-3.txt"
 crlf /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/LICENSES/mingw-w64-runtime-and-winpthreads.txt"
+# JSON for Modern C++ (header-only, MIT), which writes the status file.
+crlf /usr/share/doc/nlohmann-json3-dev/copyright "$stage/LICENSES/nlohmann-json.txt"
 rm -f "$dist/vezorad-windows-x64.zip"
 (cd "$build/dist" && zip -q -r -X "$dist/vezorad-windows-x64.zip" vezorad-windows-x64)
 echo "build-windows: packed $dist/vezorad-windows-x64.zip"

@@ -16,6 +16,12 @@
 #     written beside its own file (usr/lib/vezorad/), with no VEZORAD_
 #     variable set: so the run also proves that the installed program finds
 #     the settings beside its file through the link;
+#   - its changelog.Debian.gz (the top entry the package's version) and its
+#     copyright (machine-readable, Apache-2.0);
+#   - every link and anchor of its pages, and the pages its manual page
+#     names (tests/docs/check_links.py);
+#   - lintian: its report is printed, and any error or warning fails
+#     (overrides, each justified, in cmake/debian/lintian-overrides);
 #   - a plain `cmake --install` still installs only the program and its module.
 # Uses the build folder `build` (BUILD_DIR to change), already configured.
 # Any mismatch fails the script with a line naming it.
@@ -81,6 +87,7 @@ expect_eq /etc/vezorad/vezorad.ini "$(dpkg-deb -I "$deb" conffiles)" "conffiles"
   echo ./usr/share/man/man1/vezorad.1.gz
   echo ./usr/share/doc/vezorad/README.md
   echo ./usr/share/doc/vezorad/copyright
+  echo ./usr/share/doc/vezorad/changelog.Debian.gz
   for f in docs/*.md docs/screenshots/*; do echo "./usr/share/doc/vezorad/$f"; done
   echo ./usr/share/doc/vezorad/tools/afip-sim/README.md
 } | LC_ALL=C sort >"$work/expected-contents"
@@ -107,6 +114,20 @@ while IFS= read -r page; do
   done < <(grep -o '](\([^)]*\))' "$page" | sed 's/^](//; s/)$//')
 done < <(find "$docroot" -name '*.md')
 zcat "$root/usr/share/man/man1/vezorad.1.gz" | cmp -s man/vezorad.1 - || fail "the manual page differs from man/vezorad.1"
+# The changelog: compressed without a name or time, its top entry the
+# package's version; the copyright file names the project's license.
+gzip -9 -n -c cmake/debian/changelog | cmp -s - "$docroot/changelog.Debian.gz" ||
+  fail "changelog.Debian.gz is not cmake/debian/changelog compressed with gzip -9n"
+expect_eq "$version" "$(zcat "$docroot/changelog.Debian.gz" | dpkg-parsechangelog -l- -S Version)" \
+  "the changelog's top version"
+cmp -s cmake/debian/copyright "$docroot/copyright" || fail "copyright differs from cmake/debian/copyright"
+grep -qx 'License: Apache-2.0' "$docroot/copyright" || fail "copyright names no Apache-2.0 license"
+# Every link and anchor of the pages, and the pages the manual page names.
+zcat "$root/usr/share/man/man1/vezorad.1.gz" >"$work/vezorad.1"
+links=()
+while IFS= read -r page; do links+=(--md "$page"); done < <(find "$docroot" -name '*.md' | LC_ALL=C sort)
+python3 tests/docs/check_links.py --root "$docroot" "${links[@]}" --man "$work/vezorad.1" "$docroot" ||
+  fail "a link of the package's pages or manual page is broken (above)"
 if warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/man1/vezorad.1.gz" 2>&1 >/dev/null) && [[ -z $warnings ]]; then :; else
   fail "the manual page does not render cleanly: $warnings"
 fi
@@ -115,6 +136,17 @@ for f in "$root/usr/lib/vezorad/vezorad" "$root/usr/lib/vezorad/vezorad-dialogs-
   readelf -d "$f" | grep -Eq 'RPATH|RUNPATH' && fail "${f#"$root"} carries a run path"
   ldd "$f" | grep -q 'not found' && fail "${f#"$root"} needs a library that is not there: $(ldd "$f" | grep 'not found')"
 done
+
+# ---- lintian, Debian's package checker: its whole report in the log; an
+# error or a warning fails.
+echo "test-package: lintian $(lintian --version | sed 's/^Lintian v//')"
+if lintian --fail-on error,warning --display-info --show-overrides "$deb" >"$work/lintian" 2>&1; then
+  sed 's/^/lintian: /' "$work/lintian"
+  echo "test-package: lintian reports no error and no warning"
+else
+  sed 's/^/lintian: /' "$work/lintian"
+  fail "lintian reports errors or warnings (above)"
+fi
 
 # ---- A plain `cmake --install` (README's install by hand) keeps the program
 # and its module side by side and installs nothing of the package's own.
