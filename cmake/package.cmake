@@ -9,6 +9,7 @@
 #   /etc/vezorad/vezorad.ini                 the settings (a conffile), read
 #                                            when none stands beside the program
 #   /usr/share/man/man1/vezorad.1.gz         the manual page
+#   /usr/share/lintian/overrides/vezorad     lintian's accepted findings
 #   /usr/share/doc/vezorad/                  README.md, copyright,
 #                                            changelog.Debian.gz, docs/ and
 #                                            tools/afip-sim/README.md
@@ -81,6 +82,9 @@ install(FILES ${VEZORAD_DEB_DOCS}
         DESTINATION ${VEZORAD_DEB_DOCDIR}/docs COMPONENT deb EXCLUDE_FROM_ALL)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots
         DESTINATION ${VEZORAD_DEB_DOCDIR}/docs COMPONENT deb EXCLUDE_FROM_ALL)
+# lintian's accepted findings, each justified in the file.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
+        DESTINATION share/lintian/overrides RENAME vezorad COMPONENT deb EXCLUDE_FROM_ALL)
 # The simulator's page, which README links to: how the program is tried and
 # tested without AFIP (the simulator itself is built from the sources).
 install(FILES ${PROJECT_SOURCE_DIR}/tools/afip-sim/README.md

@@ -85,6 +85,7 @@ expect_eq /etc/vezorad/vezorad.ini "$(dpkg-deb -I "$deb" conffiles)" "conffiles"
   echo ./usr/lib/vezorad/vezorad
   echo ./usr/lib/vezorad/vezorad-dialogs-gtk.so
   echo ./usr/share/man/man1/vezorad.1.gz
+  echo ./usr/share/lintian/overrides/vezorad
   echo ./usr/share/doc/vezorad/README.md
   echo ./usr/share/doc/vezorad/copyright
   echo ./usr/share/doc/vezorad/changelog.Debian.gz
