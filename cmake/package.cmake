@@ -1,6 +1,9 @@
 # The Debian package: `cmake --build <build> --target package` writes
-# vezorad_<version>_amd64.deb into the build folder, its version the
-# project's (project(VERSION ...) in the top CMakeLists.txt) and nothing else.
+# vezorad_<version>-<revision>_amd64.deb into the build folder: the version
+# the project's (project(VERSION ...) in the top CMakeLists.txt), the
+# revision that of the packaging (VEZORAD_DEB_REVISION below), which makes
+# it a non-native package whose own changelog is changelog.Debian.gz
+# (cmake/debian/changelog: its top entry is <version>-<revision>).
 #
 # Layout:
 #   /usr/lib/vezorad/vezorad                 the program
@@ -61,8 +64,9 @@ add_custom_command(
 add_custom_target(vezorad_man ALL DEPENDS ${VEZORAD_DEB_STAGE}/vezorad.1.gz)
 install(FILES ${VEZORAD_DEB_STAGE}/vezorad.1.gz DESTINATION share/man/man1 COMPONENT deb EXCLUDE_FROM_ALL)
 
-# The package's changelog, compressed as the manual page is; a native
-# package's is changelog.Debian.gz in the doc folder.
+# The package's changelog, compressed as the manual page is:
+# changelog.Debian.gz in the doc folder (a package with a revision of its
+# own; a native package's would be changelog.gz).
 add_custom_command(
   OUTPUT ${VEZORAD_DEB_STAGE}/changelog.Debian.gz
   COMMAND ${VEZORAD_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/cmake/debian/changelog > ${VEZORAD_DEB_STAGE}/changelog.Debian.gz
@@ -101,6 +105,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/tools/afip-sim/README.md
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vezorad)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(VEZORAD_DEB_REVISION 1)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${VEZORAD_DEB_REVISION})
 set(CPACK_PACKAGE_VENDOR "vezorad")
 set(CPACK_PACKAGE_CONTACT "vezorad maintainers <vezorad@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: Apache-2.0
 # Builds the Debian package (cmake --build <build> --target package) and
 # checks it as an installation would meet it:
-#   - its metadata (dpkg-deb -I): name, the project's version, amd64, runtime
+#   - its metadata (dpkg-deb -I): name, the project's version with the
+#     packaging's revision (VEZORAD_DEB_REVISION), amd64, runtime
 #     dependencies only (openssl, libcurl4, ca-certificates; no -dev
 #     package), GTK 3 recommended, /etc/vezorad/vezorad.ini a conffile;
 #   - its contents (dpkg-deb -c): the program, its dialog module, the link
@@ -10,7 +11,7 @@
 #     nothing else; the settings and the manual page as in the sources;
 #   - the program extracted (dpkg-deb -x) into a temporary folder and run
 #     from there through /usr/bin/vezorad: ",,," leaves its known error line,
-#     /V names the package's version, and M against the local simulator
+#     /V names the project's version, and M against the local simulator
 #     writes tamucae.csv and no error file. The extracted program cannot reach
 #     the extracted /etc/vezorad/ (an absolute path); it reads a vezorad.ini
 #     written beside its own file (usr/lib/vezorad/), with no VEZORAD_
@@ -42,7 +43,9 @@ expect_eq() {  # EXPECTED ACTUAL WHAT
 
 version=$(sed -n 's/^project(vezorad VERSION \([0-9][0-9.]*\) .*/\1/p' CMakeLists.txt)
 [[ -n $version ]] || { echo "test-package: no version in CMakeLists.txt's project()" >&2; exit 1; }
-deb=$build/vezorad_${version}_amd64.deb
+revision=$(sed -n 's/^set(VEZORAD_DEB_REVISION \([0-9][0-9]*\))$/\1/p' cmake/package.cmake)
+[[ -n $revision ]] || { echo "test-package: no VEZORAD_DEB_REVISION in cmake/package.cmake" >&2; exit 1; }
+deb=$build/vezorad_${version}-${revision}_amd64.deb
 rm -f "$build"/vezorad_*.deb
 cmake --build "$build" -j"${JOBS:-$(nproc)}" --target package
 [[ -f $deb ]] || { echo "test-package: $deb was not made" >&2; exit 1; }
@@ -62,7 +65,7 @@ trap cleanup EXIT
 # ---- Metadata.
 field() { dpkg-deb -f "$deb" "$1"; }
 expect_eq vezorad "$(field Package)" "Package"
-expect_eq "$version" "$(field Version)" "Version"
+expect_eq "$version-$revision" "$(field Version)" "Version"
 expect_eq amd64 "$(field Architecture)" "Architecture"
 depends=$(field Depends)
 echo "test-package: Depends: $depends"
@@ -119,7 +122,7 @@ zcat "$root/usr/share/man/man1/vezorad.1.gz" | cmp -s man/vezorad.1 - || fail "t
 # package's version; the copyright file names the project's license.
 gzip -9 -n -c cmake/debian/changelog | cmp -s - "$docroot/changelog.Debian.gz" ||
   fail "changelog.Debian.gz is not cmake/debian/changelog compressed with gzip -9n"
-expect_eq "$version" "$(zcat "$docroot/changelog.Debian.gz" | dpkg-parsechangelog -l- -S Version)" \
+expect_eq "$version-$revision" "$(zcat "$docroot/changelog.Debian.gz" | dpkg-parsechangelog -l- -S Version)" \
   "the changelog's top version"
 cmp -s cmake/debian/copyright "$docroot/copyright" || fail "copyright differs from cmake/debian/copyright"
 grep -qx 'License: Apache-2.0' "$docroot/copyright" || fail "copyright names no Apache-2.0 license"
