@@ -141,15 +141,20 @@ for f in "$root/usr/lib/vezorad/vezorad" "$root/usr/lib/vezorad/vezorad-dialogs-
   ldd "$f" | grep -q 'not found' && fail "${f#"$root"} needs a library that is not there: $(ldd "$f" | grep 'not found')"
 done
 
-# ---- lintian, Debian's package checker: its whole report in the log; an
-# error or a warning fails.
+# ---- lintian, Debian's package checker: its whole report in the log, the
+# overridden findings with their reasons too; an error or a warning that is
+# not overridden fails. (lintian's own --fail-on counts the overridden ones
+# as soon as they are shown, so the report's lines decide.)
 echo "test-package: lintian $(lintian --version | sed 's/^Lintian v//')"
-if lintian --fail-on error,warning --display-info --show-overrides "$deb" >"$work/lintian" 2>&1; then
-  sed 's/^/lintian: /' "$work/lintian"
-  echo "test-package: lintian reports no error and no warning"
+lintian_status=0
+lintian --fail-on none --display-info --show-overrides "$deb" >"$work/lintian" 2>&1 || lintian_status=$?
+sed 's/^/lintian: /' "$work/lintian"
+if [[ $lintian_status != 0 ]]; then
+  fail "lintian ended with status $lintian_status"
+elif grep -q '^[EW]: ' "$work/lintian"; then
+  fail "lintian reports $(grep -c '^E: ' "$work/lintian") error(s) and $(grep -c '^W: ' "$work/lintian") warning(s) (above)"
 else
-  sed 's/^/lintian: /' "$work/lintian"
-  fail "lintian reports errors or warnings (above)"
+  echo "test-package: lintian reports no error and no warning"
 fi
 
 # ---- A plain `cmake --install` (README's install by hand) keeps the program
