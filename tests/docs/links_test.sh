@@ -23,9 +23,10 @@ trap 'rm -rf "$work"' EXIT
 status=0
 
 echo "links_test: the repository's pages"
-pages=(README.md docs/*.md tools/afip-sim/README.md)
 args=()
-for page in "${pages[@]}"; do args+=(--md "$source_dir/$page"); done
+for page in "$source_dir"/README.md "$source_dir"/docs/*.md "$source_dir"/tools/afip-sim/README.md; do
+  args+=(--md "$page")
+done
 (cd "$source_dir" && python3 "$check" --root "$source_dir" "${args[@]}") || status=1
 
 zip=$source_dir/dist/vezorad-windows-x64.zip
