@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Benchmark of a paged list (not a test): transaction L2 over a voucher list
 # that the service hands out in pages, against curl fetching the same pages
 # on one connection.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The transactions' own work on long answers, in memory (fake platform): the
 // voucher walk, the account walk and the row walk, at two sizes, so that the
 // time per record can be compared (it should not grow with the answer).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Benchmarks of the transactions against the local simulator (not a test):
 #   - L2 over 10,000 and 100,000 vouchers: wall time and peak memory of the
 #     real program, against curl fetching the same answer with the same

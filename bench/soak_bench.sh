@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Soak benchmark (not a test): N (default 1,000) M runs in a row with the
 # cached ticket against the simulator, with every check of the soak test
 # (tests/e2e/reliability_soak_test.sh, which this script runs with

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The XML reader benchmark; pugixml and libxml2 are yardsticks only.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(VEZORAD_PUGIXML REQUIRED IMPORTED_TARGET pugixml)

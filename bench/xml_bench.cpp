@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The XML reader against pugixml (DOM) and libxml2 (xmlReadMemory) on a
 // voucher-list answer shaped like the service's (one line, S: and ns2:
 // prefixes, the info header), and the reader plus the digest.

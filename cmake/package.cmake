@@ -1,6 +1,9 @@
 # The Debian package: `cmake --build <build> --target package` writes
-# vezorad_<version>_amd64.deb into the build folder, its version the
-# project's (project(VERSION ...) in the top CMakeLists.txt) and nothing else.
+# vezorad_<version>-<revision>_amd64.deb into the build folder: the version
+# the project's (project(VERSION ...) in the top CMakeLists.txt), the
+# revision that of the packaging (VEZORAD_DEB_REVISION below), which makes
+# it a non-native package whose own changelog is changelog.Debian.gz
+# (cmake/debian/changelog: its top entry is <version>-<revision>).
 #
 # Layout:
 #   /usr/lib/vezorad/vezorad                 the program
@@ -9,7 +12,9 @@
 #   /etc/vezorad/vezorad.ini                 the settings (a conffile), read
 #                                            when none stands beside the program
 #   /usr/share/man/man1/vezorad.1.gz         the manual page
-#   /usr/share/doc/vezorad/                  README.md, copyright, docs/ and
+#   /usr/share/lintian/overrides/vezorad     lintian's accepted findings
+#   /usr/share/doc/vezorad/                  README.md, copyright,
+#                                            changelog.Debian.gz, docs/ and
 #                                            tools/afip-sim/README.md
 #                                            (the pages and their screenshots)
 # The program looks for its dialog module in the folder of its own file as the
@@ -59,16 +64,31 @@ add_custom_command(
 add_custom_target(vezorad_man ALL DEPENDS ${VEZORAD_DEB_STAGE}/vezorad.1.gz)
 install(FILES ${VEZORAD_DEB_STAGE}/vezorad.1.gz DESTINATION share/man/man1 COMPONENT deb EXCLUDE_FROM_ALL)
 
+# The package's changelog, compressed as the manual page is:
+# changelog.Debian.gz in the doc folder (a package with a revision of its
+# own; a native package's would be changelog.gz).
+add_custom_command(
+  OUTPUT ${VEZORAD_DEB_STAGE}/changelog.Debian.gz
+  COMMAND ${VEZORAD_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/cmake/debian/changelog > ${VEZORAD_DEB_STAGE}/changelog.Debian.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog
+  COMMENT "Compressing the package's changelog"
+  VERBATIM)
+add_custom_target(vezorad_changelog ALL DEPENDS ${VEZORAD_DEB_STAGE}/changelog.Debian.gz)
+
 # The documentation, laid out as in the repository (README.md beside docs/),
 # so that every link between the pages and to the pictures holds.
 set(VEZORAD_DEB_DOCDIR share/doc/vezorad)
 file(GLOB VEZORAD_DEB_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
+              ${VEZORAD_DEB_STAGE}/changelog.Debian.gz
         DESTINATION ${VEZORAD_DEB_DOCDIR} COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${VEZORAD_DEB_DOCS}
         DESTINATION ${VEZORAD_DEB_DOCDIR}/docs COMPONENT deb EXCLUDE_FROM_ALL)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots
         DESTINATION ${VEZORAD_DEB_DOCDIR}/docs COMPONENT deb EXCLUDE_FROM_ALL)
+# lintian's accepted findings, each justified in the file.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
+        DESTINATION share/lintian/overrides RENAME vezorad COMPONENT deb EXCLUDE_FROM_ALL)
 # The simulator's page, which README links to: how the program is tried and
 # tested without AFIP (the simulator itself is built from the sources).
 install(FILES ${PROJECT_SOURCE_DIR}/tools/afip-sim/README.md
@@ -85,6 +105,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/tools/afip-sim/README.md
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vezorad)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(VEZORAD_DEB_REVISION 1)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${VEZORAD_DEB_REVISION})
 set(CPACK_PACKAGE_VENDOR "vezorad")
 set(CPACK_PACKAGE_CONTACT "vezorad maintainers <vezorad@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Sourced by the install scripts:
 #   install_missing_packages TAG PACKAGE...
 # installs those of the Debian packages that are not installed yet (apt-get

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The program's main job on the local AFIP simulator: installs what is needed,
 # builds, starts the simulator with a test certificate, runs the transactions
 # T, M, L1, L2 and CC in silent mode, then restarts the simulator speaking

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the libFuzzer targets (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer; folder build-fuzz) and runs each one for
 # FUZZ_SECONDS seconds (default 60) from its seed corpus, one process at a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages needed to build, test and run vezorad.
 # Installs only what is missing (scripts/apt-install.sh: as root or through
 # sudo, waiting for another apt run's lock, retrying).
@@ -13,7 +14,8 @@ packages=(
   libgtk-3-dev xvfb xdotool x11-utils imagemagick
   faketime jq strace
   nlohmann-json3-dev
-  dpkg-dev man-db
+  dpkg-dev man-db lintian
+  pandoc
   clang libclang-rt-dev
 )
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages that cross-build vezorad for Windows and run its
 # tests under wine: the mingw-w64 C++ compiler with POSIX threads (std::thread
 # and std::mutex need them), its headers and binutils, and 64-bit wine.
@@ -15,6 +16,7 @@ packages=(
   wine
   googletest
   zip
+  unzip
 )
 
 source "$(dirname "$0")/apt-install.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs the kill test (tests/e2e/reliability_kills_test.sh) with more kills
 # than CI does: each run gets a fresh ticket and certificate derivation, is
 # killed with SIGKILL at a random moment, and is followed by a run that must

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # scripts/screenshots.sh [OUTPUT-FOLDER]
 #
 # The boxes and the form of the documentation, shown by the real program:

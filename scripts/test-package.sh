@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the Debian package (cmake --build <build> --target package) and
 # checks it as an installation would meet it:
-#   - its metadata (dpkg-deb -I): name, the project's version, amd64, runtime
+#   - its metadata (dpkg-deb -I): name, the project's version with the
+#     packaging's revision (VEZORAD_DEB_REVISION), amd64, runtime
 #     dependencies only (openssl, libcurl4, ca-certificates; no -dev
 #     package), GTK 3 recommended, /etc/vezorad/vezorad.ini a conffile;
 #   - its contents (dpkg-deb -c): the program, its dialog module, the link
@@ -9,12 +11,18 @@
 #     nothing else; the settings and the manual page as in the sources;
 #   - the program extracted (dpkg-deb -x) into a temporary folder and run
 #     from there through /usr/bin/vezorad: ",,," leaves its known error line,
-#     /V names the package's version, and M against the local simulator
+#     /V names the project's version, and M against the local simulator
 #     writes tamucae.csv and no error file. The extracted program cannot reach
 #     the extracted /etc/vezorad/ (an absolute path); it reads a vezorad.ini
 #     written beside its own file (usr/lib/vezorad/), with no VEZORAD_
 #     variable set: so the run also proves that the installed program finds
 #     the settings beside its file through the link;
+#   - its changelog.Debian.gz (the top entry the package's version) and its
+#     copyright (machine-readable, Apache-2.0);
+#   - every link and anchor of its pages, and the pages its manual page
+#     names (tests/docs/check_links.py);
+#   - lintian: its report is printed, and any error or warning fails
+#     (overrides, each justified, in cmake/debian/lintian-overrides);
 #   - a plain `cmake --install` still installs only the program and its module.
 # Uses the build folder `build` (BUILD_DIR to change), already configured.
 # Any mismatch fails the script with a line naming it.
@@ -35,7 +43,9 @@ expect_eq() {  # EXPECTED ACTUAL WHAT
 
 version=$(sed -n 's/^project(vezorad VERSION \([0-9][0-9.]*\) .*/\1/p' CMakeLists.txt)
 [[ -n $version ]] || { echo "test-package: no version in CMakeLists.txt's project()" >&2; exit 1; }
-deb=$build/vezorad_${version}_amd64.deb
+revision=$(sed -n 's/^set(VEZORAD_DEB_REVISION \([0-9][0-9]*\))$/\1/p' cmake/package.cmake)
+[[ -n $revision ]] || { echo "test-package: no VEZORAD_DEB_REVISION in cmake/package.cmake" >&2; exit 1; }
+deb=$build/vezorad_${version}-${revision}_amd64.deb
 rm -f "$build"/vezorad_*.deb
 cmake --build "$build" -j"${JOBS:-$(nproc)}" --target package
 [[ -f $deb ]] || { echo "test-package: $deb was not made" >&2; exit 1; }
@@ -55,7 +65,7 @@ trap cleanup EXIT
 # ---- Metadata.
 field() { dpkg-deb -f "$deb" "$1"; }
 expect_eq vezorad "$(field Package)" "Package"
-expect_eq "$version" "$(field Version)" "Version"
+expect_eq "$version-$revision" "$(field Version)" "Version"
 expect_eq amd64 "$(field Architecture)" "Architecture"
 depends=$(field Depends)
 echo "test-package: Depends: $depends"
@@ -78,8 +88,10 @@ expect_eq /etc/vezorad/vezorad.ini "$(dpkg-deb -I "$deb" conffiles)" "conffiles"
   echo ./usr/lib/vezorad/vezorad
   echo ./usr/lib/vezorad/vezorad-dialogs-gtk.so
   echo ./usr/share/man/man1/vezorad.1.gz
+  echo ./usr/share/lintian/overrides/vezorad
   echo ./usr/share/doc/vezorad/README.md
   echo ./usr/share/doc/vezorad/copyright
+  echo ./usr/share/doc/vezorad/changelog.Debian.gz
   for f in docs/*.md docs/screenshots/*; do echo "./usr/share/doc/vezorad/$f"; done
   echo ./usr/share/doc/vezorad/tools/afip-sim/README.md
 } | LC_ALL=C sort >"$work/expected-contents"
@@ -106,6 +118,20 @@ while IFS= read -r page; do
   done < <(grep -o '](\([^)]*\))' "$page" | sed 's/^](//; s/)$//')
 done < <(find "$docroot" -name '*.md')
 zcat "$root/usr/share/man/man1/vezorad.1.gz" | cmp -s man/vezorad.1 - || fail "the manual page differs from man/vezorad.1"
+# The changelog: compressed without a name or time, its top entry the
+# package's version; the copyright file names the project's license.
+gzip -9 -n -c cmake/debian/changelog | cmp -s - "$docroot/changelog.Debian.gz" ||
+  fail "changelog.Debian.gz is not cmake/debian/changelog compressed with gzip -9n"
+expect_eq "$version-$revision" "$(zcat "$docroot/changelog.Debian.gz" | dpkg-parsechangelog -l- -S Version)" \
+  "the changelog's top version"
+cmp -s cmake/debian/copyright "$docroot/copyright" || fail "copyright differs from cmake/debian/copyright"
+grep -qx 'License: Apache-2.0' "$docroot/copyright" || fail "copyright names no Apache-2.0 license"
+# Every link and anchor of the pages, and the pages the manual page names.
+zcat "$root/usr/share/man/man1/vezorad.1.gz" >"$work/vezorad.1"
+links=()
+while IFS= read -r page; do links+=(--md "$page"); done < <(find "$docroot" -name '*.md' | LC_ALL=C sort)
+python3 tests/docs/check_links.py --root "$docroot" "${links[@]}" --man "$work/vezorad.1" "$docroot" ||
+  fail "a link of the package's pages or manual page is broken (above)"
 if warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/man1/vezorad.1.gz" 2>&1 >/dev/null) && [[ -z $warnings ]]; then :; else
   fail "the manual page does not render cleanly: $warnings"
 fi
@@ -114,6 +140,22 @@ for f in "$root/usr/lib/vezorad/vezorad" "$root/usr/lib/vezorad/vezorad-dialogs-
   readelf -d "$f" | grep -Eq 'RPATH|RUNPATH' && fail "${f#"$root"} carries a run path"
   ldd "$f" | grep -q 'not found' && fail "${f#"$root"} needs a library that is not there: $(ldd "$f" | grep 'not found')"
 done
+
+# ---- lintian, Debian's package checker: its whole report in the log, the
+# overridden findings with their reasons too; an error or a warning that is
+# not overridden fails. (lintian's own --fail-on counts the overridden ones
+# as soon as they are shown, so the report's lines decide.)
+echo "test-package: lintian $(lintian --version | sed 's/^Lintian v//')"
+lintian_status=0
+lintian --fail-on none --display-info --show-overrides "$deb" >"$work/lintian" 2>&1 || lintian_status=$?
+sed 's/^/lintian: /' "$work/lintian"
+if [[ $lintian_status != 0 ]]; then
+  fail "lintian ended with status $lintian_status"
+elif grep -q '^[EW]: ' "$work/lintian"; then
+  fail "lintian reports $(grep -c '^E: ' "$work/lintian") error(s) and $(grep -c '^W: ' "$work/lintian") warning(s) (above)"
+else
+  echo "test-package: lintian reports no error and no warning"
+fi
 
 # ---- A plain `cmake --install` (README's install by hand) keeps the program
 # and its module side by side and installs nothing of the package's own.

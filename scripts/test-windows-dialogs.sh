@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The Windows dialogs under wine on a virtual X display (Xvfb): wine's
 # windows are X windows, so xdotool sees and answers them.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The Windows program end to end, under wine, against the Linux simulator:
 # the transactions T, M, L1, L2, CC, HC, HF, RM, OR and ST (without a
 # certificate: WSFECRED's dummy and WSAA's WSDL by GET) and the writes AF, RF,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs the WinHTTP client's test (win32_http_test.exe, built by
 # scripts/build-windows.sh) under wine against the Linux simulator on
 # 127.0.0.1: trusted and untrusted CA files, a refused port and a time-out.

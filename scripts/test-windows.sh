@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs the Windows tests built by scripts/build-windows.sh under wine, in a
 # throw-away wine prefix started once:
 #   1. the unit tests of the shared libraries (the list build-win/unit-tests.txt);

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what the tests need, builds from scratch and runs every test:
 #   1. a normal build: unit tests and end-to-end tests (real binary, local
 #      simulator, real openssl, GTK dialogs under Xvfb), then the Debian

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Sourced by the scripts that show windows (the dialog tests of both systems
 # and the screenshots):
 #   start_virtual_display DIR   # Xvfb of SCREEN_W x SCREEN_H (default

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Sourced by the Windows test scripts: sets wine_program to the wine that
 # runs 64-bit programs ($WINE when set, else Debian's wine64), or stops the
 # calling script with status 2 naming it ($1) when there is none; and gives

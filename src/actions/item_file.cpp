@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "actions/item_file.h"
 
 #include "actions/value_checks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The item file of a write: what a command line cannot carry (lists, free
 // texts with commas). Read only, never changed. 1252 text, CR LF or LF line
 // ends; empty lines and lines starting with '#' are ignored; fields are

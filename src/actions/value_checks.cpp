@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "actions/value_checks.h"
 
 #include "queries/account_identification.h"

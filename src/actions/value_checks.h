@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The WSDL's simple types of the write operations, checked before anything
 // is sent: a write changes an account's legal state and cannot be undone, so
 // a value the service would refuse, or read otherwise than meant, never

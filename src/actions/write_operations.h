@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The write transactions: AF accepts a credit invoice's account, RF rejects
 // it, RN rejects a debit or credit note, CT reports the account paid in
 // full, OT changes the invoice's transfer option (current contract only).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the answer of a write says, and the line it leaves in the result
 // file. A write's outcome is never guessed: an answer that is not whole (cut,
 // empty, the plain-text 500 that masks a fault) or that carries neither a

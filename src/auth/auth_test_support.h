@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared pieces of the authentication tests: a fake platform with run
 // settings, a scripted stand-in for the openssl tool, and WSAA answers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "auth/certificate_files.h"
 
 #include "auth/ticket_cause.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Certificate extraction: the PEM certificate and encrypted private key of the
 // represented CUIT, cut out of the PKCS#12 container by the openssl tool.
 //

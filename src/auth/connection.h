@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Connection to a WSFECRED environment: endpoints, fixed request values and a
 // usable access ticket.
 #pragma once

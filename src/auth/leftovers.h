@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Files of a ticket request and of a certificate extraction that only a run
 // ended by force (a kill, a power cut) leaves behind: the request document
 // "pedido_ticket.xml", the signed request "firmado.tmp" (a credential WSAA

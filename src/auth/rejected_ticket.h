@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A ticket that WSFECRED refuses is not used again: it is moved aside, so the
 // next connection requests a new one instead of sending it once more.
 #pragma once

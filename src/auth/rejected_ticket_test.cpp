@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "auth/rejected_ticket.h"
 
 #include "auth/auth_test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The access-ticket cache: the last ticket WSAA issued, kept in a ticket file
 // per represented CUIT and environment and reused until it nears expiry.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The cause of a ticket problem, as the error file's ticket line gives it
 // after "PROBLEMAS CON EL TICKET DE ACCESO - ": always one line, so that a
 // caller reading the file line by line never mistakes a part of it for

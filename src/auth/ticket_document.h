@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading an access ticket: the answer of WSAA as the exchange leaves it (one
 // level of entities replaced, a CR LF between every "><"), judged whole or
 // not, valid or expired, and shown with its credentials masked.

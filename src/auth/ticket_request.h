@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ticket request: the login ticket request document, its signature by the
 // openssl tool, the loginCms call and the stored answer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line of a run: the words joined into one parameter text, the
 // text split at commas into 23 positions, their defaults, the help and
 // version requests, and the folder texts.

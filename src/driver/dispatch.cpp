@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "driver/dispatch.h"
 
 #include "queries/result_files.h"

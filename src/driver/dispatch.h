@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dispatch table: transaction code -> how the values are taken from the
 // command line -> the query called. The driver holds the queries as plain
 // functions, so tests can put recording stand-ins in their place; the real

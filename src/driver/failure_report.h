@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one report of an unexpected failure (a send that cannot complete, or
 // any failure that no routine handles): an entry appended to "ErrorLog.htm"
 // in the working folder and a stop box titled "Program Error", shown in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "driver/gnu_options.h"
 
 namespace vezorad {

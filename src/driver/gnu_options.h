@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The GNU options of the program: `--help`/`-h` and `--version`/`-V`, each as
 // the only word of the command line, answered on standard output before
 // anything else is done (no lock is taken, no file is read, written or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The installation settings: vezorad.ini in the folder of the program file
 // or, when none stands there, the system's shared one (/etc/vezorad/ on
 // Linux; Windows has none), each key overridable by the environment variable

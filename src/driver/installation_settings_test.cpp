@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "driver/installation_settings.h"
 
 #include <gtest/gtest.h>
@@ -41,8 +42,10 @@ TEST(InstallationSettings, DefaultsWithoutFileOrEnvironment) {
 }
 
 // The sample shipped with the program (config/vezorad.ini) names every key,
-// each commented out with its default: uncommented, it changes nothing.
-TEST(InstallationSettings, TheSampleFileStatesEveryKeyWithItsDefault) {
+// each commented out with its default, except the contract, which it sets to
+// the current one for new installations while the program's own default stays
+// the first: uncommented, the sample changes nothing else.
+TEST(InstallationSettings, TheSampleFileStatesEveryKeyWithItsDefaultAndTheCurrentContract) {
   std::ifstream in(VEZORAD_SAMPLE_INI, std::ios::binary);
   ASSERT_TRUE(in) << VEZORAD_SAMPLE_INI;
   std::stringstream text;
@@ -79,7 +82,9 @@ TEST(InstallationSettings, TheSampleFileStatesEveryKeyWithItsDefault) {
   EXPECT_EQ(sample.UI, defaults.UI);
   EXPECT_EQ(sample.BOX_LOG, defaults.BOX_LOG);
   EXPECT_EQ(sample.TLS_CIPHERS, defaults.TLS_CIPHERS);
-  EXPECT_EQ(sample.WSFECRED_CONTRACT, defaults.WSFECRED_CONTRACT);
+  EXPECT_EQ(Parse(text.str()).WSFECRED_CONTRACT, "v2");
+  EXPECT_EQ(sample.WSFECRED_CONTRACT, "v2");
+  EXPECT_EQ(defaults.WSFECRED_CONTRACT, "v1");
   EXPECT_EQ(sample.LOCK_WAIT, defaults.LOCK_WAIT);
   EXPECT_EQ(sample.OPENSSL, defaults.OPENSSL);
   EXPECT_EQ(sample.MAX_ANSWER_MB, defaults.MAX_ANSWER_MB);

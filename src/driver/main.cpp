@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program: builds the real platform of the system it runs on and runs
 // the start-up.
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dispatch table's queries wired to the WSFECRED transactions. Compiled
 // into the program only, so the driver's tests never reach a real query.
 #include "driver/dispatch.h"

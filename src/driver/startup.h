@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The start-up of a run: one pass from the instance lock to the dispatch of
 // the one transaction, under the top-level handler of unexpected failures.
 #pragma once

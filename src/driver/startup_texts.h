@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fixed texts of the start-up boxes. Texts are 1252; CR LF breaks lines.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The run's status file (installation setting STATUS_FILE): one JSON document
 // (UTF-8) written whole and atomically at the end of every run that read its
 // command line into its settings, failing runs included when the file can be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The operating system the program runs on, as its entry point needs it:
 // the real system and file system, the program's arguments, and the desktop
 // dialogs of that system. One implementation per system (posix/posix_host.cpp,

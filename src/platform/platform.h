@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one interface between vezorad and the operating system.
 //
 // Every text that crosses this interface is single-byte Windows-1252, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A System that hands every call to another System. Derive from it to change
 // one or two services and keep the rest: the unattended system that never
 // waits for a key, the driver's record of the host each exchange posts to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CONSULTARCUENTA (transaction CC): the current account of one credit
 // invoice: its header, its invoices and its summary, and beside them every
 // element of the account's lists and its totals.

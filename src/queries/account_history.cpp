@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CONSULTARHISTORIALCTACTE (transaction HC): every state a current account
 // has been in, in the order the service lists them.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How a transaction names the current account or the voucher it works on:
 // positions 9 to 12 (issuer CUIT, voucher type, point of sale, number) or
 // position 13 (the account code, `codCtaCte`, as L1, L2 and CC list it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Name scans of an answer that look only inside its SOAP Body, so that the
 // informational header the service puts in every answer (`info`, `fecha`,
 // ...) is never taken for a record or a value of the body.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The read-only lists HC, HF and RM: their requests, their result files and
 // how an answer without the list is told.
 #include <functional>

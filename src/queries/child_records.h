@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lists of the answers read by the place of each value: one line per record
 // element, each field the text of the element at a fixed path of direct
 // children below the record (for example "estado/fechaHoraEstado"). A value

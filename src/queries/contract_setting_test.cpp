@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The contract setting: what each transaction sends and writes with
 // WSFECRED_CONTRACT v2 (the current contract), beside what it sends with v1.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CONSULTARCTASCTES (transaction L1): the current accounts in which the
 // represented CUIT takes part, narrowed by counterpart, state and dates.
 #include "queries/current_accounts.h"

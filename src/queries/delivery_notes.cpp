@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // OBTENERREMITOS (transaction RM): the delivery notes an invoice refers to,
 // each by its identity (issuer CUIT, type, point of sale, number).
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CONSULTARCOMITENTE (transaction CO): the accounts under which the
 // represented company can report invoices to a collective depositary agent.
 // With the first contract: the depositary accounts and sub-accounts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CONSULTARFACTURASINFO (transaction CF): the invoices reported to a
 // collective depositary agent. With the first contract: eighteen digest
 // values per invoice, the date filter sent as `fecha`. With the current one:

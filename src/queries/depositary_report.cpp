@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // INFORMARAGENTEDEPOSITO (transaction I): reports one credit invoice to a
 // collective depositary agent and writes the service's verdict, approved,
 // rejected or observed, as one line of CFILESALIDA. Its last two values are

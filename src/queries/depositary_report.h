@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The invoice identification of a report to a depositary agent.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the three list walks (current accounts, vouchers, account detail)
 // share: the field dump "valores1.txt" and the reading of node names and
 // texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lists of the current contract read by element name: one line per record
 // element of the answer's SOAP Body, its fields the texts of named elements
 // below it. Unlike the digest's row walk, a record that leaves out an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CONSULTARMONTO (transactions M and MG): whether a company is obliged to
 // receive credit invoices on a date of issue, and from which amount on. One
 // line in CFILESALIDA and, unless silent, a warning and a result box. A line

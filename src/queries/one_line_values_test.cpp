@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One record, one line, in every transaction: a value the service sends with
 // CR, LF or another control character in it is written with a space for
 // each, and nothing else in any line changes. Each case takes a sample

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The skeleton every WSFECRED transaction follows: the common envelope, the
 // request and answer copies, one exchange from connection to error check,
 // and the three ways a query reads its digest (lookup, row walk,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lists the service hands out in pages (current accounts, vouchers):
 // every page is asked for and read, in order, into one result file.
 //

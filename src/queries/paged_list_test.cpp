@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lists the service hands out in pages: L1 and L2 ask for every page,
 // append every page's rows to one file, name a page that fails and stop at
 // the bound.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The WSFECRED transactions. Each returns its flag list (the driver ignores
 // it): {false} on every failure; see each query for what a completed run gives.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test fixture for the transactions: a fake platform holding a valid, cached
 // access ticket, run settings with separate input and output folders, and
 // helpers to put answers in front of a query and read what it left.

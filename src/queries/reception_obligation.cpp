@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CONSULTAROBLIGADO (transaction OR): whether a company (position 9) is
 // obliged to receive credit invoices, and since when. One line in
 // CFILESALIDA and, unless silent, a result box. A line that cannot be

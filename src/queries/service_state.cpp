@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CONSULTARESTADO (transaction ST): whether the services answer, without a
 // certificate or a ticket. WSFECRED is asked with its dummy operation, which
 // reports its application, authentication and database servers; WSAA's

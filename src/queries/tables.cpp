@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CONSULTARTABLAS (transaction T): the four code tables of the regime, one
 // exchange and one file each. The first failing exchange ends the query;
 // the tables fetched before it stay written.

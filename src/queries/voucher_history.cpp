@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CONSULTARHISTORIALCBTE (transaction HF): every state a voucher (an invoice or
 // a debit or credit note) has been in, in the order the service lists them.
 #include <array>

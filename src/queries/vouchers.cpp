@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CONSULTARCBTES (transaction L2): the credit-invoice vouchers in which the
 // represented CUIT takes part, with their IVA and other-tax lines.
 #include "queries/vouchers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An answer reduced to an ordered list of (upper-case NAME, VALUE) items,
 // filtered by a selector: "TA" for the access ticket, "TODOS" for WSFECRED.
 #pragma once

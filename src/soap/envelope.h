@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whether an answer arrived whole: a SOAP answer is complete only when its
 // Envelope is closed.
 #pragma once

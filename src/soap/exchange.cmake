@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The two SOAP exchanges (WSAA loginCms and WSFECRED).
 target_sources(vezorad_soap PRIVATE ${CMAKE_CURRENT_LIST_DIR}/exchange.cpp)
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two SOAP exchanges. Each creates its own HTTP client, posts one
 // envelope and returns the processed answer text (1252), or nothing (the
 // failure indication) when no client could be created, after its box. A send

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The XML reader, the answer digest, the completeness check of an answer and
 # the service-error detection.
 target_sources(vezorad_soap PRIVATE

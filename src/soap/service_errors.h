@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Detection and report of the errors a WSFECRED answer carries.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A small, lenient XML reader for the services' answers: one pass over one
 // buffer, nodes in an arena, no recursion per nesting level, never reading
 // past the end of its input. Names and texts are the 1252 bytes as written,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The character set of an HTTP answer's body, from its Content-Type.
 #include "util/body_charset.h"
 

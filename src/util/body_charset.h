@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The character set of an HTTP answer's body, from its Content-Type, as
 // both HTTP clients (curl on Linux, WinHTTP on Windows) decode it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The chain of the program's own routines under way, for the unexpected-
 // failure report. A routine marks itself with `RoutineScope scope("NAME");`.
 // By the time the top-level handler catches a failure the scopes have been

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dates, clock readings and instants: the one place where the program turns a
 // clock reading into an instant, moves it between zones or reads a written
 // time. Everything is computed on std::chrono's calendar types; zones are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Windows-1252 <-> UTF-8, the one conversion between the program's texts and
 // the outside world.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Line files, deletion with reporting, error texts and folder parts of paths.
 #include "util/files.h"
 

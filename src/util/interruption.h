@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A run asked to stop by a signal (platform::System::InterruptSignal): how
 // it says so.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the values of a result file become one line: each value passes the
 // per-field steps of ResultField, then the fields are joined by single
 // commas (no header line; WRITEFILE ends the line with CR LF).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What every routine receives: the run's settings and the platform services.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a run ended with: the class of its failure (the exit status with
 // EXIT_STATUS=SI), and what the run's status file reports: every error-file
 // line, every box, every result file written and its line count, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The record of one run: what the command line, the environment and the
 // installation settings said, the names of the run's files and the connection
 // values of the chosen environment. The driver creates and fills it; every

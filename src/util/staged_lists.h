@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lists that never look complete before they are.
 //
 // A list result (every file a list or table transaction writes row by row)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lists written under a temporary name and put under their own at the end.
 #include "util/staged_lists.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Files that could not be written, and how that is reported.
 //
 // A result that cannot be written is a failure of the run, never a quiet

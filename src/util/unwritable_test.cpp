@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Files that cannot be written: the line, where it goes when the error file
 // refuses it too, the box, and a result dropped once.
 #include "util/unwritable.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // UTF-8 to Windows-1252 for text that arrives in pieces (an HTTP body as the
 // network delivers it). Converting piece by piece gives exactly the bytes
 // that Utf8ToCp1252 gives for the whole text, wherever the pieces are cut,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Value conversions and text operations with one exact behaviour each. Texts
 // are byte strings (Windows-1252); positions count bytes from 1.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Date and timestamp conversions of values.h.
 #include "util/values.h"
 

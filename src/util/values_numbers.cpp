@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Number conversions of values.h: STR, VAL, TRANSFORM.
 #include "util/values.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text operations of values.h: comparison, search, trimming, cutting.
 #include "util/values.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every request the program sends, in each contract setting, checked against
 // the XML Schema of AFIP's WSDLs: the exact envelope each transaction posts
 // (taken from the fake platform), its Body's element validated against the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # End-to-end: the requests the real program puts on the wire, every
 # transaction in both contract settings, checked against the WSDL of the
 # service that receives them (wsdl_check, the schema embedded in the WSDL).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // wsdl_check WSDL FILE...: checks request envelopes as they went on the wire
 // against one WSDL, for the end-to-end contract test.
 //

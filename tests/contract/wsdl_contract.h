@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One published WSFECRED contract (a WSDL file), as the tests hold requests
 // against it: the XML Schema embedded in the WSDL's `types`, compiled once,
 // and the operation and SOAPAction the WSDL binds to each request element.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The contract check itself: the copies of AFIP's WSDLs are the published
 // files, the embedded schemas compile, a request the service accepts passes
 // and every kind of request the service refuses is caught.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The error reference of docs/integration.md is complete: every text the
 # program can show in a box, write as an error-file line (or as the cause of
 # the ticket line), write to standard error or to the debug display appears

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # An answer has a size limit. A service whose chunked answer never ends is
 # abandoned once the body passes MAX_ANSWER_MB, with the unexpected-failure
 # report ("Program Error" box, ErrorLog.htm) and the error-file line naming

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # An answer whose XML does not close its Envelope (a download cut short) is
 # an unexpected answer for every transaction: the error-file line "ERROR
 # INDETERMINADO... REVISAR XML RESPUESTA", its box only when interactive, and

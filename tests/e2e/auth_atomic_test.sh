@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # A run killed while it writes the ticket never leaves a partial ticket file:
 # the old ticket stays whole, or there is none. The kill is placed exactly
 # with strace's fault injection: at the write of the ticket's bytes, and at

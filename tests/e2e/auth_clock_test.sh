@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Renewal on a fixed clock, and machines in other zones (UTC, UTC+9) that
 # obtain and reuse tickets without a fault and without endless renewals.
 source "$E2E_LIB"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # What the user sees when the ticket cannot be had: a WSAA fault and its
 # question (No ends the query, Yes asks again at once), a missing openssl, a
 # wrong or missing password, each with its cause in the error file; and an

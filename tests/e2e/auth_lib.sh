@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Helpers of the authentication end-to-end tests (sourced after lib.sh).
 #
 #   auth_setup [afip-sim options]  # e2e_setup and sim_start with the options;

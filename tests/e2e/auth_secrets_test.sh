@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Secrets: the certificate password reaches openssl only through the child's
 # environment; no debug file, copy, dump, console text or box holds the
 # password, the token or the sign; the files holding secrets are owner-only.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # A fresh folder extracts the certificate, requests a ticket and uses it; a
 # second run reuses the ticket; production and testing keep separate tickets.
 source "$E2E_LIB"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # A company's certificate and key in the input folder are never deleted or
 # changed by a run that cannot replace them with a whole new pair:
 #   1. an unencrypted pair (as `openssl req -nodes` writes it) and an empty

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # docs/certificates.md works as written: its shell blocks, run in order with
 # the simulator's test authority playing AFIP's portal, make a key, a request
 # whose subject is the one the page prints, and a .pfx the program takes; and

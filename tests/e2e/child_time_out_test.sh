@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Nothing the program waits for is unbounded: a certificate container or a
 # derived file that is not a regular file (a FIFO nobody writes) is refused
 # before any reader opens it, and a child process that does not end within

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The command line as callers really write it: the help names all eight
 # positions, the certificate password among them; a one-character folder is a
 # folder (its separator is added); a CR, LF or tab left at the end of the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # A WSFECRED_CONTRACT that names no contract stops the run before any request:
 # a warning box and an error-file line that name the setting and its value,
 # never a silent fall-back to either contract; v1 and v2 in any letter case go on.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # CO, I and CF with the contract setting v2 against the simulator speaking
 # the current contract: CO lists the accounts at the agents and I reports an
 # accepted invoice with the two values of CO's first line (the round trip);

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The simulator speaking the current contract, started by start-sim.sh with
 # the options passed through, as a client sees it with curl: the voucher
 # list in pages of the size asked for (nroPagina, hayMas), page 0 refused

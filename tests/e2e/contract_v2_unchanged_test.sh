@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # T, M, L1, L2 and CC keep their requests and files with the contract
 # setting v2: against the simulator speaking the current contract (whose
 # answers carry the transfer option and the agent's report inside the

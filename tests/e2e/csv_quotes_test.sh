@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # CSV_QUOTES=SI: every result file in RFC 4180 form. The service's texts get
 # a comma and a double quote (`<text>, "Q"`); a standard CSV reader (Python's
 # csv module) must then read every line of every result file with exactly

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The certificate and key derived from the container are whole or absent: a
 # full disk or a kill while the key is written leaves no key at all (never
 # an empty one), and the next run derives it again. A derived file that is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # One output folder, one run. Two copies of the program under two paths (a
 # hard link or a second installation) on the same folders: the second is
 # refused exactly like a second copy ("Program Already Running", nothing

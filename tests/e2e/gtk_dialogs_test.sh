@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Desktop dialogs under a virtual X display (Xvfb), answered with xdotool.
 #
 # gtk_dialogs_probe shows each box kind and the CUIT form through the same

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # --help, -h, --version and -V alone: the help or the version on standard
 # output, exit status 0, no lock, no box, and no file created, changed or
 # deleted, whatever the settings ask for (a status file, exit statuses).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The exit status of every class of failure (EXIT_STATUS=SI) and the status
 # file each run leaves (STATUS_FILE): valid JSON that tells the run as the
 # files and boxes tell it; without EXIT_STATUS every run still ends with 0.

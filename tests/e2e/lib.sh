@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Shared helpers of the end-to-end tests (bash; sourced, never run).
 #
 #   source "${E2E_LIB:-$(dirname "$0")/lib.sh}"

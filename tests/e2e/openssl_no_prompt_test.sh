@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # openssl never waits for a pass phrase: every call names its source (the
 # child's environment, empty when no password was given) and runs with no
 # terminal and standard input from the null device. An encrypted key and an

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # A service that never stops saying another page follows (hayMas S on every
 # page; the simulator's endless pages, one voucher a page): L2 follows it to
 # the bound of 10,000 pages and no further, keeps every voucher read (one a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Helpers of the tests of paged lists and of the current contract
 # (paging_*_test.sh, contract_v2_*_test.sh); sourced after lib.sh and
 # queries_common.sh.

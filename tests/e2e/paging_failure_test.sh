@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # A paged list (L1, L2) whose third page fails: the rows of pages 1 and 2
 # stay in the result file, exactly as a whole run writes them; no page after
 # the failed one is asked for; the error file holds the failure's own line

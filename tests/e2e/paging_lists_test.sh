@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # L1 and L2 against a service that hands out its lists in pages (the
 # simulator speaking the current contract): 2,500 entries in pages of 100
 # are all written, in order, and the file is byte for byte the one written

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # No file is written through a planted link. Three runs (a debug M from a
 # fresh state, a plain M, one whose service cannot be reached) name every
 # file the program writes; then a symbolic link is planted at each of those names,

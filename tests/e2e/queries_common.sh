@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Helpers shared by the transaction tests (queries_*_test.sh); sourced after
 # lib.sh. Every transaction runs in $WORK with input folder "in" and output
 # folder "out", against the simulator started by q_start.

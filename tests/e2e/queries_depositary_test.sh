@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Transactions CO, I and CF against the simulator: the requests posted, the
 # result files byte for byte, the verdict box of I when interactive and none
 # when silent, observations and error lists in the error file.

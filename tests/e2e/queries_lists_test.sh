@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Transactions L1, L2 and CC against the simulator with the sample answers
 # (the service's info header included): the requests posted, the list files
 # byte for byte, no box for a list; an observation shown when interactive,

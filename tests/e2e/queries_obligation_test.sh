@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Transactions M and MG against the simulator: the request posted, the line
 # in tamucae.csv, the two result boxes when interactive and none when
 # silent, and an unexpected answer that leaves its line in the error file.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The read-only transactions HC, HF, RM, OR and ST, and CC's detail file,
 # against the simulator in both contract settings: every request is
 # accepted by the simulator's schema check of that contract (a refused one

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Transaction T against the simulator: four requests in order, four table
 # files byte for byte (Windows-1252, CR LF, no header line), copies of the
 # fourth exchange, no box; a service error on the second exchange stops the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # A receiver's day against the simulator, in both contract settings: L2 as
 # receiver finds the invoices and notes waiting in state Recepcionado; AF
 # accepts one account (a retention, its note confirmed), RN rejects another

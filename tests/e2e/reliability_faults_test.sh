@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Fault matrix: every fault the simulator can play, on each side, for T, M,
 # L1 and L2, silent and interactive, as one table.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Results that cannot be written: a read-only output folder (as an
 # unprivileged user), a read-only input folder (the request's copy cannot be
 # made: its box and line), a missing folder, a full output folder (a small tmpfs

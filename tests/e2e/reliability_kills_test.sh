@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Kills and simultaneous starts.
 #
 # RELIABILITY_KILLS runs (default 100), each with a fresh ticket and a fresh

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Soak: SOAK_RUNS (default 100) M runs in a row with the cached ticket.
 #
 #   - one WSAA request in all (the first run's), one WSFECRED request per run;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Every run that ends without its result says why in the error file, in
 # place of whatever an earlier run left; a run asked to stop ends like a
 # failed page; a run killed outright leaves no list under its result name.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The documentation's pictures tell the truth: scripts/screenshots.sh shows
 # every pictured box and form with the real program on a virtual display,
 # against the simulator, and fails when a text the pictures show no longer

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Which vezorad.ini a run reads: the one beside the program file whenever
 # something of that name stands there, else the system's shared
 # /etc/vezorad/vezorad.ini; never both. The program is copied into a folder

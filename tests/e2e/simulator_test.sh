@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The local simulator as a client sees it, with curl and openssl only:
 # a ticket request signed by the test certificate gets a ticket, one signed
 # by a certificate of another CA is refused, a second request while the

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # The start-up of the real program, without any service: the help box of an
 # empty command line, the clean-up and the missing certificate, and a second
 # copy started while the first waits at a question. Every run ends with

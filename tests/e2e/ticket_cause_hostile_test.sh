@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The error file's ticket line keeps one whole cause, and never a
 # credential, whatever WSAA answers or the ticket file holds:
 # - a refusal with an empty fault text gives only its fault code (no

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Every ticket problem says its cause in the error file, after the line's
 # usual first words and " - ", on one line: WSAA's fault code and text (its
 # character references resolved), an answer that is no ticket, the signing

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # A cached ticket whose expiration time is a run of digits longer than any
 # time (more than a 64-bit whole number holds) names no time the run can
 # compare: it counts as long past, so the run asks WSAA for a new ticket and

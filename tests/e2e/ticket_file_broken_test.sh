@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # A ticket file that is empty, not a ticket, cut short, or holds a ticket
 # with an empty token or sign is moved aside (to ".rejected") and a new
 # ticket is asked for in the same run: the run gets its result without a

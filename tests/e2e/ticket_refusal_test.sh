@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # A refusal of WSAA never takes the place of a ticket: it is shown and
 # reported in the run that got it, and the next run simply asks again,
 # without a question that an unattended installation cannot answer.

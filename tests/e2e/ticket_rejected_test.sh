@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # A ticket that WSFECRED rejects (expired token, sign not matching the
 # token) is reported as every fault is and moved aside, so the next run asks
 # WSAA for a new one instead of sending the same ticket again; a fault that

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # A cached ticket is renewed by the time really left on it, zones included:
 # less than ten minutes left is renewed also across an hour boundary, where
 # the digits of the two times differ by far more (40 seconds before 21:00:20

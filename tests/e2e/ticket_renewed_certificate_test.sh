@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # A renewed certificate is used: when the container of position 3 is newer
 # than the certificate and key derived from it, they are extracted again
 # instead of the old ones being signed with until someone deletes them.

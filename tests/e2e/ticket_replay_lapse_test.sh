@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The simulator refuses a second login for the same certificate and service
 # only within a short lapse after the last ticket it issued (10 minutes by
 # default, `--replay-lapse MINUTES`), as WSAA does, not for the whole life of

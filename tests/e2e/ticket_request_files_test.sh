@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The files of a ticket request: "pedido_ticket.xml", "firmado.tmp" (the
 # signed request, a credential WSAA accepts for about an hour) and
 # "tempcrt.pem" (the container's key) are owner-only and gone after every

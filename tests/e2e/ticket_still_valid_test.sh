@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # WSAA refuses a renewal while it still holds a valid ticket for the
 # certificate (coe.alreadyAuthenticated): the run goes on with the cached
 # ticket as long as it has not really expired, whatever the machine's zone,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # M and MG ask for "today" in Argentina (UTC-3), whatever zone the machine is
 # in: on a machine whose own date differs from Argentina's, the date of issue
 # sent, written in tamucae.csv and offered by the MG form is Argentina's.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The texts docs/troubleshooting.md and docs/certificates.md quote as the
 # program's are the program's: every text in double quotes (outside code),
 # cut at its placeholders ("<path>", "…"), must stand in the program's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # No failing run without a line in the error file: a code that selects no
 # query, an input or output folder that does not exist (stopped before any
 # request), and an unexpected failure of a send (untrusted certificate,

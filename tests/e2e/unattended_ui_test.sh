@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # UI=none, a run with nobody at the screen: no box waits and standard input is
 # never read. Every box goes to standard error exactly as the console writes
 # it ("[<kind>] <title>", the text, an empty line) and to the box log; a

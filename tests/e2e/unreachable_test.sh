@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # A WSFECRED host that cannot be reached: a refused connection, a server whose
 # certificate is not trusted, and a server that never answers (ended by
 # TIMEOUT). Each run ends in the unexpected-failure report: an entry in

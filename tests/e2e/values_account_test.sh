@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # CC's header and summary are the account's own values: code, state and state
 # date of the account, its initial amount, balance, currency and last
 # exchange rate, although the invoice before the summary holds an IVA amount

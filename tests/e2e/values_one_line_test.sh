@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # One record, one line: a line break or another control character inside a
 # value the service sends never splits a line of a result file or of the
 # error file; it is written as a space, and every other byte of the value

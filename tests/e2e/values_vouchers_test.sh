@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # L2 loses nothing: one IVA line per subtotalIVA and one other-tax line per
 # otroTributo of a voucher, in the answer's order, and a credit or debit note
 # keeps its own type, point of sale and number although the identification of

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Secrets, after the whole end-to-end suite: no file, console output or box
 # log holds a certificate password, a token or a sign (whole, or any piece
 # of 24 characters of a token or a sign) outside the ticket file.

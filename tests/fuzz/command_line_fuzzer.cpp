@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line on any words: joined into the parameter text, split at
 // commas into the 23 positions, given their defaults, and the folder texts;
 // then the whole start-up on those words over the fake platform, with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The response digest on any answer, with both selector lists (the access
 // ticket's "TA" and WSFECRED's "TODOS") and with selectors that name neither:
 // every way to obtain a digest (from the text, from a document read once,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What every fuzz target shares: the entry point's declaration, a check that
 // stops the run with a message (a broken promise is a finding just as a crash
 // is), and the splitting of one input into the parts a target needs.

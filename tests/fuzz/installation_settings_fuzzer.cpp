@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The installation settings on any settings file and environment: read as a
 // run reads them (the file beside the program, UTF-8 with or without its
 // byte-order mark, the VEZORAD_<KEY> variables winning). Values come out

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs a fuzz target once on every file named (directories are walked), so
 // that a build without libFuzzer replays the corpus and every finding kept
 // in it as an ordinary test. Exits 0 when every input ran; a finding stops

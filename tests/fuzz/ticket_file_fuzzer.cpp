@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ticket cache on any ticket file, and on any answers WSAA may give to
 // the requests it makes: the file is read, judged, used, renewed or asked
 // about exactly as in a run (the fake platform stands in for the system, a

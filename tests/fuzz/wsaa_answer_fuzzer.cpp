@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // WSAA's answer as it arrives, through what the program does with it before
 // judging it: one level of entities replaced, a CR LF between every "><",
 // then the fault cause of the error line (references resolved, one line)

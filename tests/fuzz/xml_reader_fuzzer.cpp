@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The XML reader on any bytes: both read modes must give the same result and
 // the same tree, and every walk over that tree (the document order of
 // NextInTree, the scans of FindFirst/FindNext with and without a name, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // dialogs_probe: shows one box or the MG form through Win32Dialogs, exactly
 // as the program does, and prints the answer on standard output as UTF-8.
 // scripts/test-windows-dialogs.sh drives it under wine and a virtual display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The child the Windows process runner is tested with. Writes, as UTF-8
 // lines on standard error (the runner drops standard output):
 //   - every argument after the program name, one per line, as the C runtime

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // UTF-8 of a wide text, for the test programs' own output (their callers
 // compare bytes); self-contained, since echo_args links nothing of the
 // project.

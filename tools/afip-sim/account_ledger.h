@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What the write operations of the simulated WSFECRED have changed: the
 // states of accounts and vouchers, their history, the transfer option and

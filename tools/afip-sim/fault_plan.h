@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Fault modes: what the simulator does instead of (or on top of) a normal
 // answer, chosen for the whole run (--fault MODE) or per request from a

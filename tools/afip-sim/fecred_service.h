@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The simulated WSFECRED: answers the operations of the first published
 // contract (v1) or of the current one (v2, see contract.h) from a

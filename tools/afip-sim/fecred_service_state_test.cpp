@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The simulated WSFECRED's operations with state: the writes change the
 // account and its vouchers as every query then shows, a write the state
 // forbids is refused with 1108 and changes nothing, the values of a write

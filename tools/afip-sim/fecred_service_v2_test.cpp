@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The simulated WSFECRED speaking the current contract: the answers' shapes
 // (held to the samples of real answers and to the contract's schema), the
 // pages of the two long lists, the masked fault for the first contract's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What a simulated service answers to one request, before the transport
 // (and any fault mode) turns it into bytes on the wire.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "login_service.h"
 
 #include "wsaa_wsdl.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // afip-sim: a local simulator of AFIP's WSAA and WSFECRED over HTTPS.
 // See README.md beside this file for what it does and how to drive it.
 #include <httplib.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # make-pki.sh DIR [CUIT] [PASSWORD]
 #
 # Creates in DIR a complete test PKI for the local AFIP simulator, using only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The JSON-lines record of every request the simulator receives, for tests:
 // one object per line, written and flushed before the answer goes out:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The order of elements that the current WSFECRED contract (wsfecred-v2.wsdl)
 // allows in the requests the simulator serves, checked as the service's

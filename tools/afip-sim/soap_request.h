@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Reading of incoming SOAP envelopes by local element names, whatever
 // prefixes the client chose.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # start-sim.sh [--dir DIR] [afip-sim options...]
 #
 # Creates a test PKI in DIR (default ${TMPDIR:-/tmp}/afip-sim; kept when it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // In-memory test certificates for the simulator's unit tests: a CA, a
 // company certificate under it and one under an unrelated CA, and CMS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Small text encodings the simulator needs: XML and JSON escaping, Base64.
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // WSAA's published WSDL (LoginCms, testing copy), byte for byte: what the
 // simulated WSAA answers to GET ...?wsdl. The bytes are those of wsaa.wsdl

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A record of every box and form, whatever shows them: wraps any Dialogs and
 // appends one line of JSON (UTF-8, ended by LF) per box or form to a file,
 // after it has been answered:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/console/box_log_dialogs.h"
 
 #include <gtest/gtest.h>

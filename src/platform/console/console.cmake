@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Console dialogs, the unattended dialogs and system (UI=none), and the box
 # log (a JSON line per box and form).
 add_library(vezorad_platform_console STATIC

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Boxes and the MG form on a text console, for runs without a desktop.
 //
 // Every box goes to `out` (standard error in the program) as the line

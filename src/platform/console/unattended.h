@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Boxes, the MG form and the console of a run with nobody at the screen
 // (UI=none). Nothing here ever reads input or waits.
 //

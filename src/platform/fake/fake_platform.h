@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A strict, recording stand-in for the operating system, for unit tests.
 // Files live in memory; boxes are answered from a script and recorded; HTTP
 // answers are canned and every post is kept; processes are recorded and

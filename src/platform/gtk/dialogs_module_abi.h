@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The C interface between the dialog loader and the GTK dialog module
 // (vezorad-dialogs-gtk.so). The loader resolves these symbols with dlsym, so
 // the names and signatures here are the whole contract between the two files.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Desktop dialogs. The loader has no GTK link: it opens the module below with
 # dlopen on the first dialog, so the program builds and runs without GTK.
 add_library(vezorad_gtk_loader STATIC gtk/gtk_dialogs_loader.cpp)

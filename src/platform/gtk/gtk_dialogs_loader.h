@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Desktop dialogs, loaded on demand. The GTK module is a separate shared
 // object that this loader opens with dlopen only when the first dialog is
 // needed, so runs that show nothing never map GTK, and the program runs on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/gtk/gtk_dialogs_loader_test_module.h"
 
 #include "platform/gtk/dialogs_module_abi.h"

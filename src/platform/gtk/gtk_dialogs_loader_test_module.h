@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A stand-in for the GTK dialog module, used by the loader's unit tests: it
 // implements the module's C interface without GTK, records what it was given
 // and answers as the test scripts it. The test reaches this state through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The GTK 3 dialog module, vezorad-dialogs-gtk.so. Only the loader opens it,
 // with dlopen, so GTK is mapped into a run only once a dialog is shown. It
 // exports the C functions of dialogs_module_abi.h and nothing else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // gtk_dialogs_probe: shows one box or the CUIT form through the dialog loader,
 // exactly as the program does, and prints the answer on standard output. The
 // desktop tests drive it under a virtual display; it is not installed.

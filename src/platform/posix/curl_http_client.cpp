@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/posix/curl_http_client.h"
 
 #include <curl/curl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one translation of a system error (errno) into the numbers of the
 // program's error-text table, so that messages such as "ERROR    5 ACCESS
 // DENIED AL BORRAR ..." read the same on every system.

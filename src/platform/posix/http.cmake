@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The HTTP client object on libcurl (OpenSSL flavour).
 find_package(CURL REQUIRED)
 add_library(vezorad_platform_http STATIC posix/curl_http_client.cpp)

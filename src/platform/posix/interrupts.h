@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The signals that ask a run to stop: SIGTERM (a scheduler or a shutdown),
 // SIGHUP (the terminal went away) and SIGINT (Ctrl+C). Their handler only
 // notes the signal; the run looks at it where it can stop in order (between

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file system of Linux behind platform::FileSystem. Paths arrive in the
 // program's code page (1252) and go to the kernel as UTF-8, so a folder named
 // with "ñ" works; contents are the raw bytes the program holds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/posix/posix_file_system.h"
 
 #include <dirent.h>
@@ -12,14 +13,23 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vezorad::platform {
 namespace {
+
+// Removes a test's files and folders with everything in them, as `rm -rf`
+// does; what cannot be removed stays, and the clean-up never fails a test.
+void RemoveTree(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
 
 class PosixFileSystemTest : public ::testing::Test {
  protected:
@@ -30,7 +40,7 @@ class PosixFileSystemTest : public ::testing::Test {
   }
   void TearDown() override {
     ::chmod(dir_.c_str(), 0700);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    RemoveTree(dir_);
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }

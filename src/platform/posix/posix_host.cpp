@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Linux as the program's host: PosixSystem, PosixFileSystem, arguments
 // taken as UTF-8, and the GTK dialog module beside the program.
 #include <memory>

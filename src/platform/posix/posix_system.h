@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Linux behind platform::System: program path, instance lock, kernel
 // version, environment, clock, names, child processes, HTTP clients and the
 // console of the debug display. Texts leave and enter in the program's code

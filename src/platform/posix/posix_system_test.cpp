@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/posix/posix_system.h"
 
 #include <fcntl.h>
@@ -10,12 +11,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <ctime>
 #include <string>
+#include <system_error>
 
 namespace vezorad::platform {
 namespace {
+
+// Removes a test's files and folders with everything in them, as `rm -rf`
+// does; what cannot be removed stays, and the clean-up never fails a test.
+void RemoveTree(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
 
 TEST(ParseKernelRelease, TakesMajorMinorPatch) {
   struct Case {
@@ -115,7 +125,7 @@ TEST(OpenPrivateFolder, MadeForTheUserAloneAndRefusedOtherwise) {
     EXPECT_LT(fd, 0);
     if (fd >= 0) ::close(fd);
   }
-  std::system(("rm -rf '" + base + "'").c_str());
+  RemoveTree(base);
 }
 
 TEST(LockFilePath, AVeryLongNameStillMakesAValidAndDistinctFileName) {
@@ -151,7 +161,7 @@ class InstanceLockTest : public ::testing::Test {
     } else {
       ::unsetenv("XDG_RUNTIME_DIR");
     }
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    RemoveTree(dir_);
   }
 
   // Runs AcquireInstanceLock(name, 0) in a new process; its exit status tells
@@ -416,7 +426,7 @@ class FolderLockTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir_ = std::string(pattern) + "/";
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void TearDown() override { RemoveTree(dir_); }
 
   // Runs AcquireFolderLock(folder, 0) in a new process.
   static bool OtherProcessGets(const std::string& folder) {
@@ -471,7 +481,8 @@ TEST_F(FolderLockTest, WhatIsNotThisUsersPlainFileIsRefusedAndLeftAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::system(("rm -rf '" + lock + "' '" + target + "'").c_str());
+    RemoveTree(lock);
+    RemoveTree(target);
     if (!c.plant()) {
       std::printf("[  SKIPPED ] %s: cannot be staged without root\n", c.name);
       continue;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The process runner: children through posix_spawnp, never a shell.
 add_library(vezorad_platform_process STATIC posix/process_runner.cpp)
 target_include_directories(vezorad_platform_process PUBLIC ${PROJECT_SOURCE_DIR}/src)

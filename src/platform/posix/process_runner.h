@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Child processes through posix_spawnp, never a shell.
 #pragma once
 

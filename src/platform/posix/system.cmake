@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The Linux system services: program path, instance lock, version, clock,
 # environment, console, and the file system with its error-number mapping.
 # The signals that ask a run to stop, looked at by the system and the HTTP

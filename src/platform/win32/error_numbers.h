@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Windows' error numbers and their texts. The program's error-text table
 // numbers its errors as Windows does (2 file not found, 3 path not found,
 // 5 access denied, 32 sharing violation, ...), so a number from

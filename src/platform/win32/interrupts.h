@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What asks a run to stop on Windows: the console's control events. Ctrl+C,
 // Ctrl+Break and the closing of the console window are noted as the numbers
 // 2, 21 and 1 (the C runtime's SIGINT and SIGBREAK, and the hang-up's number

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program's code page (Windows-1252) to and from UTF-16, the code page
 // of every "W" call of Windows. Code page 1252 is named explicitly, never the
 // machine's ANSI page, so a machine set to another page (Cyrillic, Greek,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The Windows system services: files, program path, instance lock, version,
 # clock, environment, console, child processes, and the code page 1252 <->
 # UTF-16 conversion every "W" call goes through.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Windows behind platform::Dialogs: message boxes (MessageBoxW) and the MG
 // input form, a dialog built in memory with an edit for the CUIT and a date
 // picker. Titles and texts arrive in code page 1252 and are converted with

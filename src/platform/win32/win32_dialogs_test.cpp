@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What each box kind asks of MessageBoxW, how its answer is read, and how
 // the form's edit text becomes the CUIT. The boxes and the form themselves
 // are shown and answered under a virtual display by

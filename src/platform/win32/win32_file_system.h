@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file system of Windows behind platform::FileSystem. Paths arrive in
 // the program's code page (1252), become UTF-16 for the "W" calls, and may
 // use '\' or '/' as separator; contents are the raw bytes the program holds.

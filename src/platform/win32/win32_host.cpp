@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Windows as the program's host: Win32System, Win32FileSystem, the wide
 // command line converted to 1252, message boxes and the MG form.
 //

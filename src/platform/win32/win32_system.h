@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Windows behind platform::System: program path, instance lock (a named
 // mutex), version, environment, clock, names, child processes and the
 // console of the debug display. Texts leave and enter in the program's code

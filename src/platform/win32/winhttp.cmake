@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The HTTP client on WinHTTP, part of the Windows platform library, and its
 # test program, run under wine against the Linux simulator by
 # scripts/test-windows-http.sh.

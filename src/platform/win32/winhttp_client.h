@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The HTTP client object on WinHTTP: one synchronous POST or GET per client, through
 // the system's proxy settings, with the server's certificate verified against
 // the Windows certificate store or, when a CA file is named, against that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The WinHTTP client against the local simulator (tools/afip-sim) on
 // 127.0.0.1, started by scripts/test-windows-http.sh, which hands over:
 //   VEZORAD_TEST_SIM_PORT      the simulator's HTTPS port
