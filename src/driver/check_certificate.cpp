@@ -266,19 +266,19 @@ void CheckCertificate(platform::Services& os, const RunSettings& s, CheckList& c
   }
   checks.push_back(Result("CERTIFICADO", CheckLevel::kOk, s.CCERTIFICADO));
   if (s.CCERTIFICADOPASSWORD.empty()) {
-    checks.push_back(Result("CERTIFICADO CONTRASE\xD1A", CheckLevel::kError, "FALTA",
-                            "DE LA CONTRASE\xD1A DEL CERTIFICADO EN LA POSICION 7"));
+    checks.push_back(Result("CERTIFICADO CONTRASE\xD1" "A", CheckLevel::kError, "FALTA",
+                            "INDIQUE LA CONTRASE\xD1" "A DEL CERTIFICADO EN LA POSICION 7"));
     return;
   }
   if (version.exit_status != 0) return;
   const platform::ProcessResult read = ReadContainer(os, s);
   if (read.exit_status != 0) {
     if (IsWrongPassword(read.stderr_text)) {
-      checks.push_back(Result("CERTIFICADO CONTRASE\xD1A", CheckLevel::kError,
+      checks.push_back(Result("CERTIFICADO CONTRASE\xD1" "A", CheckLevel::kError,
                               "NO ABRE " + s.CCERTIFICADO,
-                              "REVISE LA CONTRASE\xD1A DE LA POSICION 7 (LA DEL ARCHIVO .PFX)"));
+                              "REVISE LA CONTRASE\xD1" "A DE LA POSICION 7 (LA DEL ARCHIVO .PFX)"));
     } else {
-      checks.push_back(Result("CERTIFICADO CONTRASE\xD1A", CheckLevel::kError,
+      checks.push_back(Result("CERTIFICADO CONTRASE\xD1" "A", CheckLevel::kError,
                               "OPENSSL NO LEE " + s.CCERTIFICADO + ": " +
                                   (read.timed_out ? std::string("SIN RESPUESTA EN TIMEOUT")
                                                   : FirstLine(read.stderr_text)),
@@ -286,7 +286,7 @@ void CheckCertificate(platform::Services& os, const RunSettings& s, CheckList& c
     }
     return;
   }
-  checks.push_back(Result("CERTIFICADO CONTRASE\xD1A", CheckLevel::kOk, "ABRE EL CERTIFICADO"));
+  checks.push_back(Result("CERTIFICADO CONTRASE\xD1" "A", CheckLevel::kOk, "ABRE EL CERTIFICADO"));
   const std::optional<CertificateFacts> facts = ReadCertificateFacts(read.stdout_text);
   if (!facts) {
     checks.push_back(Result("CERTIFICADO CONTENIDO", CheckLevel::kError,

@@ -157,7 +157,7 @@ CheckList RunChecks(platform::Services& os, const InstallationSettings& install,
           (settings.CTIPOSERVIDOR == "P" ? "PRODUCCION (1)" : "HOMOLOGACION") +
           ", CERTIFICADO " + settings.CCERTIFICADO + ", ENTRADA " +
           FolderShown(settings.CPATHIN) + ", SALIDA " + FolderShown(settings.CPATHOUT) +
-          ", CONTRASE\xD1A " + (settings.CCERTIFICADOPASSWORD.empty() ? "(VACIA)" : "********"));
+          ", CONTRASE\xD1" "A " + (settings.CCERTIFICADOPASSWORD.empty() ? "(VACIA)" : "********"));
 
   CheckCertificate(os, settings, checks);
   CheckCaFile(os, settings, checks);
