@@ -152,6 +152,20 @@ void CheckDerivedPair(platform::Services& os, const RunSettings& s, const Certif
     return;
   }
   const std::optional<std::string> crt_block = CutPemBlock(*crt_text, "CERTIFICATE");
+  // A container modified after the pair (a renewed certificate) has its pair
+  // extracted again by the next transaction, as DerivedFilesOutdated says.
+  const std::optional<std::int64_t> container_time = os.files.ModifiedTime(s.CCERTIFICADO);
+  const std::optional<std::int64_t> crt_time = os.files.ModifiedTime(crt);
+  const std::optional<std::int64_t> key_time = os.files.ModifiedTime(key);
+  const bool renewed = container_time && crt_time && key_time &&
+                       (*container_time > *crt_time || *container_time > *key_time);
+  if ((!crt_block || Flat(*crt_block) != Flat(facts.pem)) && renewed) {
+    checks.push_back(Result(name, CheckLevel::kWarning,
+                            crt + " ES DE UN CERTIFICADO ANTERIOR A " + s.CCERTIFICADO +
+                                "; LA PROXIMA TRANSACCION LO EXTRAE DE NUEVO",
+                            "EJECUTE UNA TRANSACCION O " + rebuild));
+    return;
+  }
   if (!crt_block || Flat(*crt_block) != Flat(facts.pem)) {
     checks.push_back(Result(name, CheckLevel::kError,
                             crt + " NO ES EL CERTIFICADO DE " + s.CCERTIFICADO, rebuild));

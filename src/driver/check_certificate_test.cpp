@@ -222,11 +222,14 @@ TEST(CheckCertificateTest, DerivedPairAgainstTheContainer) {
     char key_of_key;
     CheckLevel level;
     std::string value_part;
+    bool container_newer = false;
   } cases[] = {
       {"absent", std::nullopt, std::nullopt, 'K', CheckLevel::kOk, "AUSENTE"},
       {"matching", CertificateBlock('A'), key_text, 'K', CheckLevel::kOk, "COMPLETO"},
       {"another certificate", CertificateBlock('B'), key_text, 'K', CheckLevel::kError,
        "NO ES EL CERTIFICADO DE certif.pfx"},
+      {"a renewed container", CertificateBlock('B'), key_text, 'K', CheckLevel::kWarning,
+       "ES DE UN CERTIFICADO ANTERIOR A certif.pfx", true},
       {"another key", CertificateBlock('A'), key_text, 'Z', CheckLevel::kError,
        "NO ES LA CLAVE DE"},
       {"cut key", CertificateBlock('A'), key_text.substr(0, 100), 'K', CheckLevel::kWarning,
@@ -240,8 +243,13 @@ TEST(CheckCertificateTest, DerivedPairAgainstTheContainer) {
     Fixture f(inst);
     if (c.crt_text) f.os.files.files[crt] = *c.crt_text;
     if (c.key_text) f.os.files.files[key] = *c.key_text;
+    f.os.files.modified["certif.pfx"] = c.container_newer ? 20 : 10;
+    if (c.crt_text) f.os.files.modified[crt] = 10;
+    if (c.key_text) f.os.files.modified[key] = 10;
     const auto before = f.os.files.files;
+    const auto stamps_before = f.os.files.modified;
     const CheckList checks = f.Run();
+    EXPECT_EQ(f.os.files.modified, stamps_before);
     const CheckResult* result = Find(checks, "PAR .CRT/.KEY");
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->level, c.level) << result->value;

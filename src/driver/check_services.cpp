@@ -74,8 +74,10 @@ void CheckService(platform::Services& os, const RunSettings& s, const std::strin
   const std::string host_key = service == "WSAA" ? "WSAA_HOST_" : "WSFECRED_HOST_";
   const std::string host_setting = host_key + (s.CTIPOSERVIDOR == "P" ? "PROD" : "TEST");
   if (outcome.failure) {
-    const std::string cause = outcome.failure->text() + " (" +
-                              std::to_string(outcome.failure->code()) + ")";
+    // The client's text, with its code unless the text names it already.
+    const std::string code = "(" + std::to_string(outcome.failure->code()) + ")";
+    std::string cause = outcome.failure->text();
+    if (cause.find(code) == std::string::npos) cause += " " + code;
     switch (StageOfSendFailure(outcome.failure->code())) {
       case SendStage::kResolve:
         Add(checks, service + " NOMBRE", CheckLevel::kError, host + ": " + cause,
