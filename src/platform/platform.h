@@ -154,10 +154,10 @@ struct ProcessResult {
   int exit_status = -1;      // -1 when the program could not be started;
                              // 128 + signal number when a signal ended it
   std::string stderr_text;   // what the child wrote to its standard error
-  std::string stdout_text{}; // what it wrote to its standard output (1252),
-                             // its first kMaxProcessOutput bytes
   bool timed_out = false;    // the caller's time-out passed and the child
                              // (with every process it started) was ended
+  std::string stdout_text{}; // what it wrote to its standard output (1252),
+                             // its first kMaxProcessOutput bytes
 };
 
 // ---------------------------------------------------------------- system
