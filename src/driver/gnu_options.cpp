@@ -50,6 +50,8 @@ std::string GnuHelpText(const DispatchTable& table, const std::vector<std::strin
       "             [password certificado],[transaccion],[par\xE1metros varios]\n"
       "     vezorad --help | -h        esta ayuda\n"
       "     vezorad --version | -V     la versi\xF3n\n"
+      "     vezorad --check [--json] [lista]\n"
+      "                                diagn\xF3stico de la instalaci\xF3n\n"
       "\n"
       "Posiciones de la lista (separadas por comas):\n"
       "  1       modo de uso: 1=producci\xF3n, otro=prueba (DEFAULT=0);\n"

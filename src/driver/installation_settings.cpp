@@ -73,14 +73,36 @@ constexpr const char* kKeys[] = {"CUIT",        "WSAA_HOST_PROD",  "WSAA_HOST_TE
                                  "LOCK_WAIT",          "OPENSSL",         "MAX_ANSWER_MB",
                                  "EXIT_STATUS",        "STATUS_FILE",     "CSV_QUOTES"};
 
+// The value of a key as the run holds it; yes/no settings as "SI" or "NO".
+std::string ValueText(const InstallationSettings& s, const std::string& key) {
+  if (key == "CUIT") return s.CUIT;
+  if (key == "WSAA_HOST_PROD") return s.WSAA_HOST_PROD;
+  if (key == "WSAA_HOST_TEST") return s.WSAA_HOST_TEST;
+  if (key == "WSFECRED_HOST_PROD") return s.WSFECRED_HOST_PROD;
+  if (key == "WSFECRED_HOST_TEST") return s.WSFECRED_HOST_TEST;
+  if (key == "CA_FILE") return s.CA_FILE;
+  if (key == "CONNECT_TIMEOUT") return std::to_string(s.CONNECT_TIMEOUT);
+  if (key == "TIMEOUT") return std::to_string(s.TIMEOUT);
+  if (key == "UI") return s.UI;
+  if (key == "BOX_LOG") return s.BOX_LOG;
+  if (key == "TLS_CIPHERS") return s.TLS_CIPHERS;
+  if (key == "WSFECRED_CONTRACT") return s.WSFECRED_CONTRACT;
+  if (key == "LOCK_WAIT") return std::to_string(s.LOCK_WAIT);
+  if (key == "OPENSSL") return s.OPENSSL;
+  if (key == "MAX_ANSWER_MB") return std::to_string(s.MAX_ANSWER_MB);
+  if (key == "EXIT_STATUS") return s.EXIT_STATUS ? "SI" : "NO";
+  if (key == "STATUS_FILE") return s.STATUS_FILE;
+  if (key == "CSV_QUOTES") return s.CSV_QUOTES ? "SI" : "NO";
+  return std::string();
+}
+
 }  // namespace
 
 std::vector<std::string> InstallationSettingKeys() {
   return std::vector<std::string>(std::begin(kKeys), std::end(kKeys));
 }
 
-InstallationSettings ParseInstallationSettings(
-    std::string_view ini_text, const std::function<std::string(const std::string&)>& env) {
+std::map<std::string, std::string> SettingsFileEntries(std::string_view ini_text) {
   // The last occurrence of a key in the file wins.
   std::map<std::string, std::string> from_file;
   std::size_t pos = 0;
@@ -94,6 +116,33 @@ InstallationSettings ParseInstallationSettings(
     if (equals == std::string_view::npos) continue;
     from_file[Upper(Trim(line.substr(0, equals)))] = std::string(Trim(line.substr(equals + 1)));
   }
+  return from_file;
+}
+
+std::vector<EffectiveSetting> EffectiveSettings(
+    const InstallationSettings& settings, std::string_view ini_text,
+    const std::function<std::string(const std::string&)>& env) {
+  const std::map<std::string, std::string> from_file = SettingsFileEntries(ini_text);
+  std::vector<EffectiveSetting> out;
+  for (const char* key : kKeys) {
+    EffectiveSetting setting;
+    setting.key = key;
+    setting.value = ValueText(settings, setting.key);
+    if (!Trim(env(std::string("VEZORAD_") + key)).empty()) {
+      setting.origin = SettingOrigin::kEnvironment;
+    } else if (auto it = from_file.find(key); it != from_file.end()) {
+      const bool keeps_default =
+          it->second.empty() && (setting.key == "WSFECRED_CONTRACT" || setting.key == "OPENSSL");
+      if (!keeps_default) setting.origin = SettingOrigin::kFile;
+    }
+    out.push_back(std::move(setting));
+  }
+  return out;
+}
+
+InstallationSettings ParseInstallationSettings(
+    std::string_view ini_text, const std::function<std::string(const std::string&)>& env) {
+  const std::map<std::string, std::string> from_file = SettingsFileEntries(ini_text);
 
   InstallationSettings settings;
   for (const char* key : kKeys) {

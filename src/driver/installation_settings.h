@@ -18,6 +18,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,35 @@ std::string InstallationSettingsFile(platform::System& system, platform::FileSys
 
 // Every key the file and the environment may set, in the order they are read.
 std::vector<std::string> InstallationSettingKeys();
+
+// The KEY=VALUE lines of a settings file's text: keys upper-cased, keys and
+// values trimmed, comments and lines without '=' left out; the last line of
+// a key wins. Keys not among InstallationSettingKeys are kept too.
+std::map<std::string, std::string> SettingsFileEntries(std::string_view ini_text);
+
+// Where the value of a key in force came from.
+enum class SettingOrigin {
+  kDefault,      // neither the file nor the environment set it
+  kFile,         // the settings file's line
+  kEnvironment,  // the variable VEZORAD_<KEY>, which wins over the file
+};
+
+// One setting in force: its key, its value as the run takes it (a number
+// that was refused shows the default in force), and its origin.
+struct EffectiveSetting {
+  std::string key;
+  std::string value;
+  SettingOrigin origin = SettingOrigin::kDefault;
+};
+
+// Every key of InstallationSettingKeys, in that order, with the value
+// `settings` holds and the origin the file's text `ini_text` and the
+// environment lookup `env` give it (by the rules of
+// ParseInstallationSettings: a variable counts when not empty after
+// trimming; an empty WSFECRED_CONTRACT or OPENSSL line leaves the default).
+std::vector<EffectiveSetting> EffectiveSettings(
+    const InstallationSettings& settings, std::string_view ini_text,
+    const std::function<std::string(const std::string&)>& env);
 
 // Reads the file InstallationSettingsFile names, and the environment.
 InstallationSettings LoadInstallationSettings(platform::System& system,

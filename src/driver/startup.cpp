@@ -3,9 +3,11 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "auth/leftovers.h"
+#include "driver/check_command.h"
 #include "driver/command_line.h"
 #include "driver/dispatch.h"
 #include "driver/failure_report.h"
@@ -434,6 +436,21 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
 int RunProgram(platform::Services& outer_os, const InstallationSettings& install,
                const std::vector<std::string>& words, const DispatchTable& table,
                const StartupOptions& options) {
+  // The diagnosis stands apart from every run: no lock, no file of the
+  // output folder, no status file, and its own exit status whatever
+  // EXIT_STATUS says.
+  if (const std::optional<CheckRequest> check = CheckRequestOf(words)) {
+    std::string program = GnuVersionText(RunSettings().CVERSION);
+    program.pop_back();
+    try {
+      return RunCheckCommand(outer_os, install, *check, program);
+    } catch (const std::exception& failure) {
+      outer_os.system.WriteStandardError(std::string("ERROR INESPERADO - ") + failure.what() + "\n");
+    } catch (...) {
+      outer_os.system.WriteStandardError("ERROR INESPERADO\n");
+    }
+    return 1;
+  }
   PostRecordingSystem system(outer_os.system);
   RunOutcome outcome;
   RecordingDialogs dialogs(outer_os.dialogs, outcome);

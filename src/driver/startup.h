@@ -47,7 +47,9 @@ void MAIN(platform::Services& os, RunSettings& settings, const std::vector<std::
           const DispatchTable& table, const StartupOptions& options,
           RunOutcome* outcome = nullptr);
 
-// MAIN under the one top-level handler: a platform::SendFailure or any other
+// A command line that asks for the diagnosis (`--check`, driver/check_command.h)
+// is answered by it alone, with its own exit status, before anything else.
+// Otherwise, MAIN under the one top-level handler: a platform::SendFailure or any other
 // exception becomes the unexpected-failure report. Once the run's error file
 // is named, the report is preceded by its line "ERROR INESPERADO - " with the
 // failure's description and, for a send, " - " and the host it was meant for.

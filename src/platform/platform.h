@@ -7,6 +7,7 @@
 // src/platform/ includes a system header or knows which system it runs on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -146,12 +147,18 @@ class HttpClient {
 
 // ---------------------------------------------------------------- processes
 
+// The most of a child's standard output a ProcessResult keeps; the rest is
+// read and dropped, so a child that writes without end never blocks.
+inline constexpr std::size_t kMaxProcessOutput = 1 << 20;
+
 struct ProcessResult {
   int exit_status = -1;      // -1 when the program could not be started;
                              // 128 + signal number when a signal ended it
   std::string stderr_text;   // what the child wrote to its standard error
   bool timed_out = false;    // the caller's time-out passed and the child
                              // (with every process it started) was ended
+  std::string stdout_text{}; // what it wrote to its standard output (1252),
+                             // its first kMaxProcessOutput bytes
 };
 
 // ---------------------------------------------------------------- system
@@ -227,6 +234,11 @@ class FileSystem {
   // be read or holds more (a larger file is never read beyond the bound).
   virtual std::optional<std::string> ReadAtMost(const std::string& path,
                                                 std::uint64_t max_bytes) = 0;
+  // True when `folder` (a folder text as the program holds it: empty for the
+  // working folder, with or without a trailing separator) is a folder in
+  // which this process may create files, as the system's permissions tell
+  // it. Asks without creating, opening or changing anything in the folder.
+  virtual bool IsWritableFolder(const std::string& folder) = 0;
 };
 
 class System {
@@ -262,8 +274,8 @@ class System {
   virtual std::string HostName() = 0;
   virtual std::string UserName() = 0;
   // Runs a program found by name on the search path, never through a shell:
-  // standard input empty (the null device), standard output dropped,
-  // standard error captured; `extra_env` is added to the child's environment
+  // standard input empty (the null device), standard output and standard
+  // error captured (the output up to kMaxProcessOutput bytes); `extra_env` is added to the child's environment
   // only. The child has no terminal or console of this process to prompt on
   // (a session of its own; no console window). Waits for the end, at most
   // `timeout_seconds` when it is above 0: then the child and every process

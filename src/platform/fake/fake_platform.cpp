@@ -25,6 +25,14 @@ bool FakeFileSystem::Exists(const std::string& path) {
          std::find(folders.begin(), folders.end(), path) != folders.end();
 }
 
+bool FakeFileSystem::IsWritableFolder(const std::string& folder) {
+  std::string bare = folder;
+  while (!bare.empty() && (bare.back() == '/' || bare.back() == '\\')) bare.pop_back();
+  if (unwritable_folders.count(bare) > 0) return false;
+  if (folder.empty()) return true;
+  return Exists(folder) || Exists(bare) || Exists(bare + separator);
+}
+
 int FakeFileSystem::Remove(const std::string& path) {
   auto err = remove_errors.find(path);
   if (err != remove_errors.end()) return err->second;

@@ -67,6 +67,11 @@ class FakeFileSystem : public FileSystem {
   std::string LastFailure() override { return last_failure; }
   char Separator() const override { return separator; }
   std::optional<std::string> ReadAtMost(const std::string& path, std::uint64_t max_bytes) override;
+  // True when the folder exists (the working folder always does; a folder
+  // with or without its trailing separator) and `unwritable_folders` does
+  // not name it (without its separator). Records nothing and changes nothing.
+  bool IsWritableFolder(const std::string& folder) override;
+  std::map<std::string, bool> unwritable_folders;
 
   std::map<std::string, std::string> files;   // path -> content
   std::map<std::string, bool> owner_only;     // path -> created owner-only

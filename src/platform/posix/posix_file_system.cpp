@@ -237,6 +237,15 @@ bool PosixFileSystem::Failed(int fd) {
   return false;
 }
 
+bool PosixFileSystem::IsWritableFolder(const std::string& folder) {
+  // access(2) answers for this process's real user and group, which are its
+  // effective ones too: the program is never installed set-user-ID.
+  const std::string path = folder.empty() ? std::string(".") : SystemPath(folder);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  return ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 std::vector<std::string> PosixFileSystem::ListFolder(const std::string& folder) {
   std::vector<std::string> names;
   const std::string system_folder = folder.empty() ? std::string(".") : SystemPath(folder);

@@ -49,6 +49,7 @@ class PosixFileSystem final : public FileSystem {
   // A regular file larger than the bound is refused from its size alone;
   // anything else is read up to one byte past the bound.
   std::optional<std::string> ReadAtMost(const std::string& path, std::uint64_t max_bytes) override;
+  bool IsWritableFolder(const std::string& folder) override;
 
  private:
   // Records errno as the last failure, closes `fd` when one is given

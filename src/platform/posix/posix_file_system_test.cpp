@@ -111,6 +111,30 @@ TEST_F(PosixFileSystemTest, RemoveInAReadOnlyFolderIsAccessDenied) {
   EXPECT_EQ(Get(Path("kept.txt")), "old");
 }
 
+// A folder is writable when it is a folder this process may create files
+// in; asking changes nothing in it.
+TEST_F(PosixFileSystemTest, IsWritableFolderAsksWithoutTouching) {
+  ASSERT_EQ(::mkdir(Path("out").c_str(), 0700), 0);
+  Put(Path("file.txt"), "x");
+  ASSERT_EQ(::symlink("out", Path("link").c_str()), 0);
+  struct Case {
+    std::string folder;
+    bool writable;
+  } cases[] = {
+      {Path("out"), true},          {Path("out") + "/", true}, {Path("link") + "/", true},
+      {Path("missing") + "/", false}, {Path("file.txt"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(fs_.IsWritableFolder(c.folder), c.writable);
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"file.txt", "link", "out"}));
+  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  ASSERT_EQ(::chmod(Path("out").c_str(), 0500), 0);
+  EXPECT_FALSE(fs_.IsWritableFolder(Path("out") + "/"));
+  ASSERT_EQ(::chmod(Path("out").c_str(), 0700), 0);
+}
+
 TEST_F(PosixFileSystemTest, ExistsSeesFilesFoldersAndDanglingLinks) {
   Put(Path("f"), "");
   ASSERT_EQ(::mkdir(Path("d").c_str(), 0700), 0);

@@ -79,11 +79,11 @@ std::vector<char*> BuildEnvironment(
 
 using Clock = std::chrono::steady_clock;
 
-// Reads both pipes until each reaches end of file; standard output is
-// dropped, standard error kept. Reading both at once means a child that
+// Reads both pipes until each reaches end of file; standard error is kept,
+// standard output up to kMaxProcessOutput bytes (the rest read and dropped). Reading both at once means a child that
 // fills one pipe can never block the other. Returns false when `deadline`
 // (when given) passes first.
-bool DrainPipes(Fd& out, Fd& err, std::string& err_text,
+bool DrainPipes(Fd& out, Fd& err, std::string& out_text, std::string& err_text,
                 const std::optional<Clock::time_point>& deadline) {
   char buffer[65536];
   while (out.get() >= 0 || err.get() >= 0) {
@@ -112,7 +112,12 @@ bool DrainPipes(Fd& out, Fd& err, std::string& err_text,
         if (is_err) err.Close(); else out.Close();
         continue;
       }
-      if (is_err) err_text.append(buffer, static_cast<std::size_t>(n));
+      if (is_err) {
+        err_text.append(buffer, static_cast<std::size_t>(n));
+      } else if (out_text.size() < kMaxProcessOutput) {
+        out_text.append(buffer, std::min(static_cast<std::size_t>(n),
+                                         kMaxProcessOutput - out_text.size()));
+      }
     }
   }
   return true;
@@ -206,9 +211,9 @@ ProcessResult RunChildProcess(const std::vector<std::string>& argv,
 
   std::optional<Clock::time_point> deadline;
   if (timeout_seconds > 0) deadline = Clock::now() + std::chrono::seconds(timeout_seconds);
-  std::string err_bytes;
+  std::string out_bytes, err_bytes;
   std::optional<int> status;
-  if (DrainPipes(out_read, err_read, err_bytes, deadline)) {
+  if (DrainPipes(out_read, err_read, out_bytes, err_bytes, deadline)) {
     status = deadline ? WaitForChildUntil(pid, *deadline) : WaitForChild(pid);
   }
   if (!status) {
@@ -223,6 +228,7 @@ ProcessResult RunChildProcess(const std::vector<std::string>& argv,
   }
   result.exit_status = *status;
   result.stderr_text = Utf8ToCp1252(err_bytes);
+  result.stdout_text = Utf8ToCp1252(out_bytes);
   return result;
 }
 

@@ -10,8 +10,9 @@
 
 namespace vezorad::platform {
 
-// Runs argv[0] found on PATH with stdin from /dev/null, stdout drained and
-// dropped, stderr captured; `extra_env` is added to (or overrides in) the
+// Runs argv[0] found on PATH with stdin from /dev/null, stdout captured (its
+// first kMaxProcessOutput bytes; the rest drained and dropped), stderr
+// captured; `extra_env` is added to (or overrides in) the
 // child's environment only. Exit status; -1 when it cannot be started;
 // 128 + signal when a signal ended it.
 // Texts are the program's 1252: arguments and extra environment values go to

@@ -134,7 +134,7 @@ TEST(ProcessRunnerTest, ExitStatusAndStandardErrorAreReturned) {
       {{"err", "boom", "exit", "1"}, 1, "boom"},
       {{"err", "line one\nline two\n", "exit", "3"}, 3, "line one\nline two\n"},
       {{"exit", "255"}, 255, ""},
-      {{"out", "100", "err", "only stderr is kept"}, 0, "only stderr is kept"},
+      {{"out", "100", "err", "each stream apart"}, 0, "each stream apart"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.actions));
@@ -237,6 +237,28 @@ TEST(ProcessRunnerTest, LargeOutputOnBothStreamsDoesNotBlock) {
   auto r = Helper({"out", "3000000", "errbytes", "500000", "out", "2000000", "errbytes", "70000"});
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.stderr_text, std::string(570000, 'e'));
+  // The output is kept up to its bound; the rest was read and dropped.
+  EXPECT_EQ(r.stdout_text, std::string(vezorad::platform::kMaxProcessOutput, 'o'));
+}
+
+TEST(ProcessRunnerTest, StandardOutputIsKeptApartFromStandardError) {
+  struct Case {
+    std::vector<std::string> argv;
+    std::string stdout_text;
+    std::string stderr_text;
+  } cases[] = {
+      {{"sh", "-c", "printf 'OpenSSL 3\\n'; printf 'warn' >&2"}, "OpenSSL 3\n", "warn"},
+      {{"sh", "-c", "printf 'only out'"}, "only out", ""},
+      {{"sh", "-c", "printf 'only err' >&2"}, "", "only err"},
+      {{SelfPath(), "--runner-helper", "out", "5", "err", "e"}, "ooooo", "e"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.argv));
+    auto r = RunChildProcess(c.argv, {});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.stdout_text, c.stdout_text);
+    EXPECT_EQ(r.stderr_text, c.stderr_text);
+  }
 }
 
 TEST(ProcessRunnerTest, ChildHoldsOnlyTheStandardDescriptors) {

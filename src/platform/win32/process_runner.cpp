@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 #include "platform/win32/wide_text.h"
@@ -43,12 +44,12 @@ bool MakePipe(Handle& read_end, Handle& write_end) {
   return ::SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0) != 0;
 }
 
-// Reads a pipe to its end; keeps what it read when `keep` is given.
-void Drain(HANDLE pipe, std::string* keep) {
+// Reads a pipe to its end; keeps the first `limit` bytes it read.
+void Drain(HANDLE pipe, std::string* keep, std::size_t limit) {
   char buffer[65536];
   DWORD n = 0;
   while (::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-    if (keep != nullptr) keep->append(buffer, n);
+    if (keep->size() < limit) keep->append(buffer, std::min<std::size_t>(n, limit - keep->size()));
   }
 }
 
@@ -262,9 +263,12 @@ ProcessResult RunChildProcess(const std::vector<std::string>& argv,
 
   // Both pipes read at once, so a child that fills one never blocks on it;
   // this thread waits for the child meanwhile.
-  std::string err_bytes;
-  std::thread drain_out([&out_read] { Drain(out_read.get(), nullptr); });
-  std::thread drain_err([&err_read, &err_bytes] { Drain(err_read.get(), &err_bytes); });
+  std::string out_bytes, err_bytes;
+  std::thread drain_out(
+      [&out_read, &out_bytes] { Drain(out_read.get(), &out_bytes, kMaxProcessOutput); });
+  std::thread drain_err([&err_read, &err_bytes] {
+    Drain(err_read.get(), &err_bytes, std::numeric_limits<std::size_t>::max());
+  });
   if (timeout_seconds > 0 && !EndsWithin(job.get(), process.hProcess, timeout_seconds)) {
     // The time is up: the child and everything it started end at once,
     // which also closes the pipes they held.
@@ -285,6 +289,7 @@ ProcessResult RunChildProcess(const std::vector<std::string>& argv,
       ::GetExitCodeProcess(process.hProcess, &code) ? static_cast<int>(code) : -1;
   ::CloseHandle(process.hProcess);
   result.stderr_text = ForeignTextToCp1252(err_bytes);
+  result.stdout_text = ForeignTextToCp1252(out_bytes);
   return result;
 }
 

@@ -11,8 +11,9 @@
 
 namespace vezorad::platform {
 
-// Runs argv[0] with standard input from NUL, standard output drained and
-// dropped, standard error captured; no console window is created.
+// Runs argv[0] with standard input from NUL, standard output captured (its
+// first kMaxProcessOutput bytes; the rest drained and dropped), standard
+// error captured; no console window is created.
 // `extra_env` is added to (or overrides, names compared without regard to
 // case) a copy of this process's environment given to the child only.
 // A name without a folder is searched on PATH only (not in the working or

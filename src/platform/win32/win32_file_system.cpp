@@ -335,6 +335,43 @@ bool Win32FileSystem::IsRegularFile(const std::string& path) {
   return (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
+bool Win32FileSystem::IsWritableFolder(const std::string& folder) {
+  const std::wstring path = folder.empty() ? std::wstring(L".") : SystemPath(folder);
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return false;
+  }
+  // The folder's access list asked for the right to add a file, for this
+  // process's own token: what a CreateFileW there would be granted.
+  const SECURITY_INFORMATION parts =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD needed = 0;
+  ::GetFileSecurityW(path.c_str(), parts, nullptr, 0, &needed);
+  if (needed == 0) return false;
+  std::vector<unsigned char> descriptor(needed);
+  if (!::GetFileSecurityW(path.c_str(), parts, descriptor.data(), needed, &needed)) return false;
+  HANDLE process_token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &process_token)) {
+    return false;
+  }
+  HANDLE token = nullptr;
+  const BOOL duplicated = ::DuplicateToken(process_token, SecurityImpersonation, &token);
+  ::CloseHandle(process_token);
+  if (!duplicated) return false;
+  GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                          FILE_ALL_ACCESS};
+  DWORD desired = FILE_ADD_FILE;
+  ::MapGenericMask(&desired, &mapping);
+  PRIVILEGE_SET privileges{};
+  DWORD privileges_size = sizeof privileges;
+  DWORD granted = 0;
+  BOOL allowed = FALSE;
+  const BOOL checked = ::AccessCheck(descriptor.data(), token, desired, &mapping, &privileges,
+                                     &privileges_size, &granted, &allowed);
+  ::CloseHandle(token);
+  return checked && allowed;
+}
+
 std::vector<std::string> Win32FileSystem::ListFolder(const std::string& folder) {
   std::vector<std::string> names;
   std::wstring pattern = folder.empty() ? std::wstring(L".") : SystemPath(folder);

@@ -51,6 +51,7 @@ class Win32FileSystem final : public FileSystem {
   // A disk file larger than the bound is refused from its size alone;
   // anything else is read up to one byte past the bound.
   std::optional<std::string> ReadAtMost(const std::string& path, std::uint64_t max_bytes) override;
+  bool IsWritableFolder(const std::string& folder) override;
 
  private:
   // Records GetLastError as the last failure and returns false.
