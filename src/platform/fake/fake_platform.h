@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -153,6 +154,11 @@ class FakeSystem : public System {
   std::vector<RecordedProcess> processes;
   std::function<ProcessResult(const RecordedProcess&)> process_handler;
 
+  // HTTP may be used from a helper thread while the run's thread goes on:
+  // CreateHttpClient and every call of a client hold `http_mutex`, handlers
+  // included, so the HTTP members below change under it. A test reads them
+  // once the run is over (every helper thread has ended).
+  std::mutex http_mutex;
   // HTTP: `http_available` false makes CreateHttpClient fail. Each post takes
   // the next canned response (or throws `send_failure` when set); when none
   // is left it asks `http_handler` (when set: it may answer or throw), else
