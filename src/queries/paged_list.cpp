@@ -78,6 +78,9 @@ PageResult FetchPage(RunContext& run, const QueryCommon& common, const PagedList
     }
     return TakeWsnegAnswer(r, std::move(answer));
   };
+  // The page asked for ahead ends before anything of this page's exchange
+  // begins (the ticket may need an exchange of its own): one at a time.
+  ahead.Wait();
   std::optional<std::string> response = PostExchangeVia(
       run, common, list.request_element, PageBody(list.body_lines, page), send);
   if (!response) return {};

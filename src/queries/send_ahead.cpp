@@ -65,6 +65,12 @@ std::optional<std::string> SendAhead::Take() {
   return answer;
 }
 
+void SendAhead::Wait() {
+  if (!pending_) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return !busy_; });
+}
+
 void SendAhead::Drop() {
   if (!pending_) return;
   try {

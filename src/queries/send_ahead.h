@@ -43,6 +43,10 @@ class SendAhead {
   // for it, or throws what it threw. Requires a pending send; none is
   // pending afterwards.
   std::optional<std::string> Take();
+  // Waits for the pending send, if any, to end, keeping its outcome for
+  // Take: afterwards no send is under way, so the run's thread may make
+  // exchanges of its own (a ticket renewed) without two at once.
+  void Wait();
   // Waits for the pending send, if any, to end and forgets its outcome.
   void Drop();
 
