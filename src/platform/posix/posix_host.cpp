@@ -21,18 +21,18 @@ class PosixHost final : public Host {
   // The run can be asked to stop from the moment it exists.
   //
   // Every thread allocates from the one heap, and the heap keeps what is
-  // freed below 32 MiB a block (up to 64 MiB free at its top) for the next
+  // freed below 4 MiB a block (up to 16 MiB free at its top) for the next
   // allocation: a helper thread (the next page of a list asked for while
   // this one is written) would otherwise get a heap of its own, and a
   // page's megabytes would go back to the system when freed and be faulted
   // in again, zeroed, for the next page; that cost more CPU than the overlap
-  // saved. Blocks of 32 MiB and more (one long unpaged answer) still come
-  // from the system and go back to it. The peak the run needs is the same.
+  // saved. Blocks of 4 MiB and more (a long unpaged answer) still come from
+  // the system and go back to it when freed.
   PosixHost() {
     WatchInterruptions();
     mallopt(M_ARENA_MAX, 1);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
   }
   System& system() override { return system_; }
   FileSystem& files() override { return files_; }
