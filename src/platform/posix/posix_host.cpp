@@ -21,7 +21,7 @@ class PosixHost final : public Host {
   // The run can be asked to stop from the moment it exists.
   //
   // Every thread allocates from the one heap, and the heap keeps what is
-  // freed below 4 MiB a block (up to 16 MiB free at its top) for the next
+  // freed below 4 MiB a block (up to 8 MiB free at its top) for the next
   // allocation: a helper thread (the next page of a list asked for while
   // this one is written) would otherwise get a heap of its own, and a
   // page's megabytes would go back to the system when freed and be faulted
@@ -32,7 +32,7 @@ class PosixHost final : public Host {
     WatchInterruptions();
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_TRIM_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
   }
   System& system() override { return system_; }
   FileSystem& files() override { return files_; }
