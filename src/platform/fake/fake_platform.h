@@ -112,6 +112,7 @@ class FakeSystem : public System {
   bool AcquireInstanceLock(const std::string& name, long wait_seconds) override;
   bool OtherCopyMayRun() override { return other_copy_running; }
   OsVersion Version() override { return version; }
+  void PrepareHelperThread() override { ++helper_threads_prepared; }
   int InterruptSignal() override {
     return interrupt_after_checks >= 0 && checks_before_interrupt++ >= interrupt_after_checks
                ? interrupt_signal
@@ -170,6 +171,9 @@ class FakeSystem : public System {
   std::function<HttpResponse(const RecordedPost&)> http_handler;
   std::vector<RecordedPost> posts;
   int clients_created = 0;
+  // Helper threads started by the run (each calls PrepareHelperThread once);
+  // read once the run is over.
+  int helper_threads_prepared = 0;
   // GETs: each is recorded (`url` only) and takes the next of
   // `get_responses` (or throws `get_failure` when set); when none is left it
   // answers status 200 with an empty body.
