@@ -22,7 +22,9 @@
 #     also the heap peak of one L2 run under valgrind's massif.
 # Prints a Markdown table. Each time is the median of RUNS runs (default 3);
 # each program run is paired with the curl run that follows it, and the
-# median of the pairs' ratios is printed with their range.
+# median of the pairs' ratios is printed with their range. The load average
+# (1 minute) when the timed runs began and when they ended is printed after
+# the table: on a shared machine the figures move with it.
 #
 #   bench/paging_bench.sh [BUILD-DIR]
 # Needs: the vezorad and afip-sim programs (BUILD-DIR, default ./build), curl,
@@ -118,6 +120,8 @@ curl_run() {
   echo "$(cat "$WORK/time.out") $connections $largest"
 }
 
+load() { awk '{ print $1 }' /proc/loadavg; }
+load_before=$(load)
 : >"$WORK/v.times"; : >"$WORK/v.mem"; : >"$WORK/v.cpu"; : >"$WORK/c.times"; : >"$WORK/ratios"
 for _ in $(seq "$RUNS"); do
   read -r t m cpu < <(vezorad_run L2,E)
@@ -133,6 +137,7 @@ ct=$(median <"$WORK/c.times")
 # pair is steadier than the ratio of medians on a shared machine.
 pair_ratio=$(median <"$WORK/ratios")
 pair_range=$(sort -g "$WORK/ratios" | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo " to " hi }')
+load_after=$(load)
 
 # The program's own footprint: an M run with the cached ticket.
 : >"$WORK/m.mem"
@@ -146,8 +151,8 @@ growth=$((vm - mm))
 page_kb=$((largest / 1024))
 echo "| measure | vezorad | curl | ratio | target |"
 echo "|---|---|---|---|---|"
-echo "| L2, $vouchers vouchers in $pages pages of $PAGE_SIZE: time | ${vt} s | ${ct} s | $(ratio "$vt" "$ct") | ≤ 1.3 |"
-echo "| L2: time, ratio within each run pair (median; range) | | | $pair_ratio ($pair_range) | ≤ 1.3 |"
+echo "| L2, $vouchers vouchers in $pages pages of $PAGE_SIZE: time | ${vt} s | ${ct} s | $(ratio "$vt" "$ct") | |"
+echo "| L2: time, ratio within each run pair (median; range) | | | $pair_ratio ($pair_range) | median ≤ 1.15, every pair ≤ 1.3 |"
 echo "| L2: CPU time (user + system) | ${vc} s | | | |"
 echo "| L2: connections for the $pages pages | $program_connections | 1 | | |"
 echo "| L2: peak memory, whole process / largest page | $((vm / 1024)) MB | ${page_kb} kB | $(ratio "$vm" "$page_kb") | |"
@@ -160,3 +165,5 @@ if [[ $MASSIF == 1 ]]; then
   heap=$(awk -F= '/^mem_heap_B=/ { if ($2 > m) m = $2 } END { print m }' "$WORK/massif.out")
   echo "| L2: heap peak (massif) / largest page | $((heap / 1024)) kB | ${page_kb} kB | $(ratio "$heap" "$largest") | ≤ 4 |"
 fi
+echo
+echo "Load average (1 minute): $load_before when the timed runs began, $load_after when they ended."

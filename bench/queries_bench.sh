@@ -6,6 +6,7 @@
 #     request (ticket included);
 #   - M with a cached ticket, against a curl POST of the same envelope.
 # Prints a Markdown table. Each figure is the median of RUNS runs (default 3).
+# The load average (1 minute) at the start and at the end follows the table.
 #
 #   bench/queries_bench.sh [BUILD-DIR]
 # Needs: the vezorad and afip-sim programs (BUILD-DIR, default ./build), curl,
@@ -72,6 +73,8 @@ last_fecred_body() {
   jq -c 'select(.path | contains("FECredService"))' "$WORK/sim.jsonl" | tail -n 1 | jq -j .body >"$1"
 }
 
+load() { awk '{ print $1 }' /proc/loadavg; }
+load_before=$(load)
 ns=http://ar.gob.afip.wsfecred/FECredService/
 echo "| measure | vezorad | curl | ratio |"
 echo "|---|---|---|---|"
@@ -116,3 +119,5 @@ done
 vt=$(median <"$WORK/v.times"); ct=$(median <"$WORK/c.times")
 echo "| M with a cached ticket: time | ${vt} s | ${ct} s | $(awk -v a="$vt" -v b="$ct" 'BEGIN { printf "%.2f", a / b }') |"
 sim_stop
+echo
+echo "Load average (1 minute): $load_before at the start, $(load) at the end."

@@ -125,6 +125,9 @@ struct HttpConfig {
 };
 
 // One HTTP client object: created per exchange, used for one POST or GET.
+// CreateHttpClient and the client's calls are safe on any thread: a client
+// may be created and used on a helper thread while the run's thread goes on
+// with everything else.
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
@@ -268,6 +271,12 @@ class System {
   // run looks at it between pages and at its end, and an HTTP exchange under
   // way is abandoned with Interrupted where the system allows.
   virtual int InterruptSignal() { return 0; }
+  // Called first thing on a helper thread the run starts for itself (the
+  // next page of a list asked for while this one is written): the stop
+  // signals are kept from it, so that they reach the run's own thread, and
+  // the helper learns of them only through InterruptSignal. Nothing to do
+  // where the system delivers them on a thread of its own (Windows).
+  virtual void PrepareHelperThread() {}
   // Value of an environment variable; empty when unset.
   virtual std::string GetEnv(const std::string& name) = 0;
   virtual LocalTime Now() = 0;

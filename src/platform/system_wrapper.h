@@ -27,6 +27,7 @@ class SystemWrapper : public System {
   bool OtherCopyMayRun() override { return target_.OtherCopyMayRun(); }
   OsVersion Version() override { return target_.Version(); }
   int InterruptSignal() override { return target_.InterruptSignal(); }
+  void PrepareHelperThread() override { target_.PrepareHelperThread(); }
   std::string GetEnv(const std::string& name) override { return target_.GetEnv(name); }
   LocalTime Now() override { return target_.Now(); }
   std::string HostName() override { return target_.HostName(); }

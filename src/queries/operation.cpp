@@ -137,7 +137,8 @@ namespace {
 
 std::optional<std::string> PostSteps(RunContext& run, const QueryCommon& common,
                                      std::string_view request_element,
-                                     std::string_view body_lines, const std::string& action) {
+                                     std::string_view body_lines, const std::string& action,
+                                     const EnvelopeSend* send = nullptr) {
   AccessTicket ticket;
   if (!CONEXIONWS(run, common.cuit, common.environment, common.debug, ticket)) return {};
 
@@ -160,7 +161,8 @@ std::optional<std::string> PostSteps(RunContext& run, const QueryCommon& common,
     if (run.outcome != nullptr) run.outcome->copies.push_back(path);
   }
 
-  std::optional<std::string> response = LLAMARALWSNEG(run, envelope, action);
+  std::optional<std::string> response =
+      send != nullptr ? (*send)(run, ticket, envelope, action) : LLAMARALWSNEG(run, envelope, action);
   if (!response) return {};
   DropRejectedTicket(run, *response);
 
@@ -198,6 +200,15 @@ std::optional<std::string> PostExchange(RunContext& run, const QueryCommon& comm
                                         std::string_view body_lines, std::string_view action) {
   RoutineScope scope("RunExchange");
   return PostSteps(run, common, request_element, body_lines, std::string(action));
+}
+
+std::optional<std::string> PostExchangeVia(RunContext& run, const QueryCommon& common,
+                                           std::string_view request_element,
+                                           std::string_view body_lines,
+                                           const EnvelopeSend& send) {
+  RoutineScope scope("RunExchange");
+  return PostSteps(run, common, request_element, body_lines, SoapAction(run, request_element),
+                   &send);
 }
 
 namespace {

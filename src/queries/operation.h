@@ -12,11 +12,13 @@
 //   can change the structure of a request; plain values go out unchanged.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "auth/connection.h"
 #include "soap/digest.h"
 #include "soap/service_errors.h"
 #include "soap/xml_reader.h"
@@ -91,6 +93,20 @@ std::optional<std::string> PostExchange(RunContext& run, const QueryCommon& comm
 std::optional<std::string> PostExchange(RunContext& run, const QueryCommon& common,
                                         std::string_view request_element,
                                         std::string_view body_lines, std::string_view action);
+
+// The send step of an exchange: posts `envelope`, built with `ticket`, with
+// SOAPAction `action`, and returns the answer as LLAMARALWSNEG does (tags
+// split), or nothing after its report.
+using EnvelopeSend = std::function<std::optional<std::string>(
+    RunContext& run, const AccessTicket& ticket, const std::string& envelope,
+    const std::string& action)>;
+
+// PostExchange with the query's own SOAPAction and the send step given
+// instead of LLAMARALWSNEG; every other step, and their order, the same.
+std::optional<std::string> PostExchangeVia(RunContext& run, const QueryCommon& common,
+                                           std::string_view request_element,
+                                           std::string_view body_lines,
+                                           const EnvelopeSend& send);
 
 // Whether the answer read into `document` arrived whole (its Envelope is
 // closed). An answer cut short, an empty one, or a body that holds no SOAP

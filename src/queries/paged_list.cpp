@@ -2,12 +2,15 @@
 #include "queries/paged_list.h"
 
 #include <array>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/platform.h"
+#include "queries/send_ahead.h"
 #include "soap/digest.h"
+#include "soap/exchange.h"
 #include "soap/service_errors.h"
 #include "util/call_chain.h"
 #include "util/files.h"
@@ -49,11 +52,38 @@ void StopAtPage(RunContext& run, int page, int signal) {
 }
 
 // One page: the exchange as RunExchange makes it, but the answer, which may
-// be long, is read once, in place, for the digest and the walk.
+// be long, is read once, in place, for the digest and the walk. The send of
+// the page is the one `ahead` made for it when its envelope is the one due
+// now (it was asked for with the same ticket), else made here; an answer
+// whose tail says another page follows has that page asked for at once, on
+// `ahead`, while this one is read and written (not past `max_pages`).
 PageResult FetchPage(RunContext& run, const QueryCommon& common, const PagedList& list,
-                     int page) {
-  std::optional<std::string> response =
-      PostExchange(run, common, list.request_element, PageBody(list.body_lines, page));
+                     int page, int max_pages, SendAhead& ahead) {
+  const EnvelopeSend send = [&](RunContext& r, const AccessTicket& ticket,
+                                const std::string& envelope,
+                                const std::string& action) -> std::optional<std::string> {
+    RoutineScope exchange("LLAMARALWSNEG");
+    std::optional<std::string> answer;
+    const std::string* asked = ahead.pending_envelope();
+    if (asked != nullptr && *asked == envelope) {
+      answer = ahead.Take();
+    } else {
+      // Nothing asked ahead, or with a ticket renewed since: asked now.
+      ahead.Drop();
+      answer = SendToWsneg(r.os.system, PrepareWsnegSend(r, envelope, action));
+    }
+    if (answer && page < max_pages && TailSaysMore(*answer)) {
+      const std::string next = BuildEnvelope(list.request_element, ticket.CTOKEN, ticket.CSIGN,
+                                             common.cuit, PageBody(list.body_lines, page + 1));
+      ahead.Start(PrepareWsnegSend(r, next, action));
+    }
+    return TakeWsnegAnswer(r, std::move(answer));
+  };
+  // The page asked for ahead ends before anything of this page's exchange
+  // begins (the ticket may need an exchange of its own): one at a time.
+  ahead.Wait();
+  std::optional<std::string> response = PostExchangeVia(
+      run, common, list.request_element, PageBody(list.body_lines, page), send);
   if (!response) return {};
 
   TXmlDocument document;
@@ -101,6 +131,41 @@ PageResult FetchPage(RunContext& run, const QueryCommon& common, const PagedList
 
 }  // namespace
 
+bool TailSaysMore(std::string_view answer) {
+  if (answer.size() > kTailScanBytes) answer.remove_prefix(answer.size() - kTailScanBytes);
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  const auto lower = [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  };
+  std::size_t end = answer.size();
+  for (;;) {
+    while (end > 0 && blank(answer[end - 1])) --end;
+    if (end == 0 || answer[end - 1] != '>') return false;
+    const std::size_t open = answer.rfind('<', end - 1);
+    if (open == std::string_view::npos || open + 1 >= end || answer[open + 1] != '/') return false;
+    // An end tag: its name, without a prefix and blanks.
+    std::string_view name = answer.substr(open + 2, end - 1 - (open + 2));
+    while (!name.empty() && blank(name.back())) name.remove_suffix(1);
+    if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) {
+      name.remove_prefix(colon + 1);
+    }
+    constexpr std::string_view kHayMas = "haymas";
+    bool hay_mas = name.size() == kHayMas.size();
+    for (std::size_t i = 0; hay_mas && i < name.size(); ++i) hay_mas = lower(name[i]) == kHayMas[i];
+    if (!hay_mas) {
+      end = open;
+      continue;
+    }
+    // Its text runs back to the tag before it.
+    const std::size_t start = answer.rfind('>', open);
+    if (start == std::string_view::npos) return false;
+    std::string_view text = answer.substr(start + 1, open - start - 1);
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text == "S";
+  }
+}
+
 std::string PageBody(std::string_view first_body, int page) {
   std::string body(first_body);
   if (page > 1) body.append(ElementLine(9, "nroPagina", std::to_string(page)));
@@ -110,6 +175,10 @@ std::string PageBody(std::string_view first_body, int page) {
 void FetchPagedList(RunContext& run, const QueryCommon& common, const PagedList& list,
                     int max_pages) {
   RoutineScope scope("FetchPagedList");
+  // A page asked for ahead and not taken when the list ends here (a
+  // failure, a stop, a result that cannot be written, the bound) is dropped
+  // with it: nothing of it is kept or reported.
+  SendAhead ahead(run.os.system);
   for (int page = 1;; ++page) {
     if (const int signal = run.os.system.InterruptSignal()) {
       StopAtPage(run, page, signal);
@@ -117,7 +186,7 @@ void FetchPagedList(RunContext& run, const QueryCommon& common, const PagedList&
     }
     PageResult result;
     try {
-      result = FetchPage(run, common, list, page);
+      result = FetchPage(run, common, list, page, max_pages, ahead);
     } catch (const platform::Interrupted& stop) {
       StopAtPage(run, page, stop.signal());
       return;

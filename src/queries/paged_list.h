@@ -8,8 +8,20 @@
 // filter the queries send). Each page is read as the one answer of a
 // single-page list is: checked whole, checked for service errors, its list
 // walked (the rows appended behind the earlier pages') or, without a list,
-// its observation or the unexpected answer reported. The request and answer
-// copies hold the last page asked for.
+// its observation or the unexpected answer reported.
+//
+// The next page is asked for as soon as this page's answer has arrived
+// whole and its tail says another follows (TailSaysMore), on a second
+// thread (SendAhead), while this page is read and written; it is taken up,
+// as the next page, only once this one is written, and only when its
+// request is the one the next page needs then (the ticket may have been
+// renewed meanwhile: it is asked for again). Rows keep their order, a page
+// counts once written, and one request is under way at a time. A page asked
+// for ahead and not taken up (the list ended, failed, was stopped or could
+// not be written) is dropped: its answer is neither written, shown nor
+// reported anywhere. The request and answer copies hold the last page taken
+// up (the one written, or the one that failed), never a page asked for
+// ahead and dropped.
 //
 // A failure on a page after the first (no ticket, no answer, a cut or
 // unexpected answer, service errors, an observation instead of the list, or
@@ -65,6 +77,18 @@ struct PagedList {
 // logic).
 void FetchPagedList(RunContext& run, const QueryCommon& common, const PagedList& list,
                     int max_pages = kMaxListPages);
+
+// How much of an answer's end TailSaysMore looks at.
+inline constexpr std::size_t kTailScanBytes = 4096;
+
+// Whether `answer`, as the client delivered it, ends with a hayMas element
+// (any prefix, any case of the name) whose text, blanks aside, is "S",
+// followed by nothing but end tags and blanks: the service's sign, seen
+// before the answer is read, that another page follows. Only the last
+// kTailScanBytes bytes are looked at. The read answer's own hayMas still
+// decides whether the list goes on; this only lets the next page be asked
+// for early.
+bool TailSaysMore(std::string_view answer);
 
 // The body of the request for `page`: the first request's body lines, then,
 // from page 2 on, the nroPagina element.

@@ -4,7 +4,10 @@
 // the bound.
 #include "queries/paged_list.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,8 @@ namespace vezorad {
 namespace {
 
 using testing::Answer;
+using testing::kToken;
+using testing::TicketFile;
 using testing::QueryTest;
 using testing::Sample;
 using testing::Wrap;
@@ -125,6 +130,25 @@ std::string Request(const ListKind& list, int page) {
 
 class PagedListTest : public QueryTest {
  protected:
+  // Names every file that holds anything of page `page` (its first record
+  // as the answer gives it, or as a result line); empty when none does.
+  std::string FilesHolding(const ListKind& list, int page) const {
+    std::string found;
+    for (const auto& [path, content] : fake.files.files) {
+      if (content.find(list.record(Id(page, 1))) != std::string::npos ||
+          content.find(list.line(Id(page, 1))) != std::string::npos) {
+        found += path + " ";
+      }
+    }
+    return found;
+  }
+  // The copies hold page `page`, request and answer.
+  void ExpectCopiesOf(const ListKind& list, int page, const std::string& answer) const {
+    EXPECT_EQ(File(RequestCopy()), Wrap(list.request,
+                                        PageBody(list.first_body, page), "********", "********"));
+    EXPECT_EQ(File(ResponseCopy()), SplitTags(answer) + "\x1A");
+  }
+
   void Reset() {
     fake.system.posts.clear();
     fake.system.http_responses.clear();
@@ -288,6 +312,188 @@ TEST_F(PagedListTest, AFailedPageIsNamedAndTheEarlierPagesStay) {
   }
 }
 
+// A page whose tail says another follows has the next page asked for while
+// it is read and written. When the page then fails, the page asked for
+// ahead is dropped: pages 1 and 2 stay exactly, page 3 is named, nothing of
+// page 4 is written anywhere, and the copies hold page 3, the one that
+// failed.
+TEST_F(PagedListTest, APageThatFailsAfterTheNextWasAskedForDropsTheNext) {
+  const std::string unexpected = "ERROR INDETERMINADO... REVISAR XML RESPUESTA";
+  const std::string more = "<nroPagina>3</nroPagina><hayMas>S</hayMas>";
+  struct Case {
+    const char* label;
+    std::function<std::string(const ListKind&)> answer;  // page 3, ending in hayMas S
+    std::string lines;                                    // before the page's line
+    std::vector<std::string> boxes;                       // before the page's box
+  } cases[] = {
+      {"service errors before the list",
+       [&](const ListKind& list) {
+         return Answer("<r><arrayErrores><codigoDescripcion><codigo>600</codigo><descripcion>"
+                       "Fallo interno</descripcion></codigoDescripcion></arrayErrores><" +
+                       std::string(list.array) + ">" + list.record("9") + "</" + list.array +
+                       ">" + more + "</r>");
+       },
+       "600 - Fallo interno\r\n", {"plain|VEZORAD 1.2|ERROR : 600\r\nFallo interno"}},
+      {"an observation instead of the list",
+       [&](const ListKind&) {
+         return Answer("<r><arrayObservaciones><codigoDescripcion><codigo>32767</codigo>"
+                       "<descripcion>Sin resultados</descripcion></codigoDescripcion>"
+                       "</arrayObservaciones>" + more + "</r>");
+       },
+       "32767 - Sin resultados\r\n", {"plain|VEZORAD 1.2|32767\r\nSin resultados"}},
+      {"neither list nor observation",
+       [&](const ListKind&) { return Answer("<r>" + more + "</r>"); }, unexpected + "\r\n",
+       {"plain|VEZORAD 1.2|" + unexpected}},
+  };
+  for (const ListKind& list : Lists()) {
+    for (const Case& c : cases) {
+      for (bool debug : {false, true}) {
+        SCOPED_TRACE(std::string(list.code) + " " + c.label + (debug ? " debug" : ""));
+        Reset();
+        settings.LDEBUG = debug;
+        fake.files.files.erase("rawresponse.txt");
+        const std::vector<std::string> pages = {Page(list, 1, 2, true), Page(list, 2, 2, true),
+                                                c.answer(list), Page(list, 4, 2, false)};
+        Answers(pages);
+        list.query(run);
+        ASSERT_EQ(fake.system.posts.size(), 4u);
+        EXPECT_EQ(fake.system.posts[3].body, Request(list, 4));
+        EXPECT_EQ(File(OutPath(list.file)), Lines(list, 1, 2, 2));
+        EXPECT_EQ(ErrorFile(), c.lines + PageFailed(3) + "\r\n");
+        EXPECT_EQ(FilesHolding(list, 4), "");
+        ExpectCopiesOf(list, 3, pages[2]);
+        if (debug) {
+          // Every answer taken up is kept as it arrived; the one dropped is not.
+          EXPECT_EQ(File("rawresponse.txt"),
+                    pages[0] + "\r\n" + pages[1] + "\r\n" + pages[2] + "\r\n");
+        } else {
+          std::vector<std::string> boxes = c.boxes;
+          boxes.push_back("plain|VEZORAD 1.2|" + PageFailed(3));
+          EXPECT_EQ(Boxes(), boxes);
+        }
+      }
+    }
+  }
+  settings.LDEBUG = false;
+}
+
+// The next page is asked for while this one is written: the walk of each
+// page but the last waits until the request of the next one has been made
+// (it would wait for ever if pages were asked for one after the other; a
+// generous guard turns that into a failure), and the rows still come out
+// in page order.
+TEST_F(PagedListTest, TheNextPageIsAskedForWhileThisOneIsWritten) {
+  const ListKind list = Lists()[1];
+  constexpr int kPages = 4;
+  std::mutex mutex;
+  std::condition_variable asked;
+  int posts = 0;  // guarded by mutex
+  fake.system.http_handler = [&](const platform::RecordedPost&) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++posts;
+    asked.notify_all();
+    return platform::HttpResponse{200, Page(list, posts, 1, posts < kPages)};
+  };
+  int walked = 0;
+  std::vector<int> asked_while_walking;
+  PagedList paged{list.request, list.first_body, "ARRAYCOMPROBANTES", "ARRAYOBSERVACIONES",
+                  [&](TXmlDocument&) {
+                    ++walked;
+                    std::unique_lock<std::mutex> lock(mutex);
+                    if (walked < kPages) {
+                      asked.wait_for(lock, std::chrono::seconds(60),
+                                     [&] { return posts > walked; });
+                    }
+                    asked_while_walking.push_back(posts);
+                    lock.unlock();
+                    WRITEFILE(run, OutPath("pages.txt"), "page " + std::to_string(walked));
+                  }};
+  FetchPagedList(run, QueryCommon{"20111111112", "H", false}, paged);
+  EXPECT_EQ(asked_while_walking, (std::vector<int>{2, 3, 4, 4}));
+  EXPECT_EQ(File(OutPath("pages.txt")), "page 1\r\npage 2\r\npage 3\r\npage 4\r\n");
+  EXPECT_EQ(PostedBodies(), (std::vector<std::string>{Request(list, 1), Request(list, 2),
+                                                      Request(list, 3), Request(list, 4)}));
+  ExpectCopiesOf(list, kPages, Page(list, kPages, 1, false));
+  EXPECT_EQ(ErrorFile(), "<absent>");
+}
+
+// A page asked for ahead goes out with the ticket of the page before. When
+// the ticket has been renewed by the time that page is taken up, its answer
+// is dropped and the page asked for again with the new ticket.
+TEST_F(PagedListTest, APageAskedForWithATicketRenewedSinceIsAskedForAgain) {
+  const ListKind list = Lists()[1];
+  const std::string renewed_token = std::string(900, 'R') + "==";
+  int posts = 0;
+  fake.system.http_handler = [&](const platform::RecordedPost&) {
+    ++posts;
+    // The second post is page 2 with the old ticket: its records are
+    // page 9's, so that anything kept of it shows.
+    const int page = posts == 1 ? 1 : posts == 2 ? 9 : 2;
+    return platform::HttpResponse{200, Page(list, page, 1, page == 1)};
+  };
+  PagedList paged{list.request, list.first_body, "ARRAYCOMPROBANTES", "ARRAYOBSERVACIONES",
+                  [&](TXmlDocument& document) {
+                    const TXmlNode* number = document.FindFirst("nroCmp");
+                    WRITEFILE(run, OutPath("pages.txt"),
+                              number != nullptr ? std::string(number->cData()) : "?");
+                    std::string ticket = TicketFile();
+                    ticket.replace(ticket.find(kToken), kToken.size(), renewed_token);
+                    fake.files.files[TicketPath()] = ticket;
+                  }};
+  FetchPagedList(run, QueryCommon{"20111111112", "H", false}, paged);
+  EXPECT_EQ(PostedBodies(), (std::vector<std::string>{
+                                Request(list, 1), Request(list, 2),
+                                Wrap(list.request, PageBody(list.first_body, 2), renewed_token)}));
+  EXPECT_EQ(File(OutPath("pages.txt")), "101\r\n201\r\n");
+  EXPECT_EQ(FilesHolding(list, 9), "");
+  EXPECT_EQ(File(ResponseCopy()), SplitTags(Page(list, 2, 1, false)) + "\x1A");
+  EXPECT_EQ(ErrorFile(), "<absent>");
+}
+
+TEST(TailSaysMoreTest, OnlyAHayMasOfSAtTheVeryEnd) {
+  const std::string envelope_end = "</consultarCmpReturn></ns2:consultarComprobantesResponse>"
+                                   "</S:Body></S:Envelope>";
+  const std::string list = "<arrayComprobantes><comprobante><nroCmp>1</nroCmp></comprobante>"
+                           "</arrayComprobantes>";
+  struct Case {
+    const char* label;
+    std::string answer;
+    bool more;
+  } cases[] = {
+      {"S", list + "<hayMas>S</hayMas>" + envelope_end, true},
+      {"after nroPagina", list + "<nroPagina>2</nroPagina><hayMas>S</hayMas>" + envelope_end,
+       true},
+      {"blanks and line breaks", list + "<hayMas>\r\n S \t</hayMas >\r\n</a>\n  </b>  \r\n",
+       true},
+      {"a prefix", list + "<ns2:hayMas>S</ns2:hayMas>" + envelope_end, true},
+      {"another case of the name", list + "<HAYMAS>S</HAYMAS></r>", true},
+      {"N", list + "<hayMas>N</hayMas>" + envelope_end, false},
+      {"lower-case s", list + "<hayMas>s</hayMas>" + envelope_end, false},
+      {"SI", list + "<hayMas>SI</hayMas>" + envelope_end, false},
+      {"empty", list + "<hayMas></hayMas>" + envelope_end, false},
+      {"empty element", list + "<hayMas/>" + envelope_end, false},
+      {"an element after it", list + "<hayMas>S</hayMas><arrayErrores/>" + envelope_end, false},
+      {"text after it", list + "<hayMas>S</hayMas>x" + envelope_end, false},
+      {"a longer name", list + "<hayMasX>S</hayMasX>" + envelope_end, false},
+      {"a shorter name", list + "<hayMa>S</hayMa>" + envelope_end, false},
+      {"cut short", list + "<hayMas>S</hayMas></consultarCmpReturn></ns2:consultar", false},
+      {"no paging", list + envelope_end, false},
+      {"nothing", "", false},
+      {"only the tag", "</hayMas>", false},
+      {"only blanks", " \r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(TailSaysMore(c.answer), c.more);
+  }
+  // Only the end is looked at: a tail of closing tags longer than the scan
+  // hides the element.
+  std::string closing;
+  while (closing.size() <= kTailScanBytes) closing += "</a>";
+  EXPECT_TRUE(TailSaysMore(std::string(100000, ' ') + "<hayMas>S</hayMas>" + envelope_end));
+  EXPECT_FALSE(TailSaysMore("<hayMas>S</hayMas>" + closing));
+}
+
 // A result file that fills up on a page is dropped whole: no page of it is
 // kept, no later page is asked for (none could be kept), and the line says
 // why; no page is named as failed, since none is kept.
@@ -300,10 +506,18 @@ TEST_F(PagedListTest, AResultThatCannotBeWrittenStopsTheListAndLeavesNoPart) {
         Reset();
         settings.LSILENCIOSO = silent;
         fake.files.writes_left[OutPath(list.file)] = pages_written;
-        Answers({Page(list, 1, 2, true), Page(list, 2, 2, true), Page(list, 3, 2, true),
-                 Page(list, 4, 1, false)});
+        const std::vector<std::string> pages = {Page(list, 1, 2, true), Page(list, 2, 2, true),
+                                                Page(list, 3, 2, true), Page(list, 4, 1, false)};
+        Answers(pages);
         list.query(run);
-        EXPECT_EQ(fake.system.posts.size(), static_cast<std::size_t>(pages_written + 1));
+        // The page that could not be written had already said that another
+        // follows, so that one was asked for while it was written; nothing
+        // after it was, and nothing of it is kept anywhere.
+        const int failed = pages_written + 1;
+        ASSERT_EQ(fake.system.posts.size(), static_cast<std::size_t>(failed + 1));
+        EXPECT_EQ(fake.system.posts.back().body, Request(list, failed + 1));
+        EXPECT_EQ(FilesHolding(list, failed + 1), "");
+        ExpectCopiesOf(list, failed, pages[failed - 1]);
         EXPECT_EQ(File(OutPath(list.file)), "<absent>");
         const std::string line = "NO SE PUDO GRABAR " + OutPath(list.file) +
                                  " - No space left on device";
@@ -384,13 +598,16 @@ TEST_F(PagedListTest, ARunAskedToStopKeepsThePagesItHasAndSaysSo) {
     std::string what;
     int checks_before_signal;  // InterruptSignal calls that still answer 0; -1 never
     int abandoned_post;        // the post that throws Interrupted; 0 none
-    int posts;                 // posts made
+    int posts;                 // posts made (the last one may be a page asked
+                               // for ahead, while the one before was written)
     int pages_kept;
     std::string error_file;
   } cases[] = {
       {"before the first page", 0, 0, 0, 0, stopped + "\r\n"},
-      {"between pages 2 and 3", 2, 0, 2, 2, PageFailed(3) + "\r\n" + stopped + "\r\n"},
+      // Page 3 was asked for while page 2 was written; it is dropped.
+      {"between pages 2 and 3", 2, 0, 3, 2, PageFailed(3) + "\r\n" + stopped + "\r\n"},
       {"during page 1", -1, 1, 1, 0, stopped + "\r\n"},
+      // Page 4, asked for while page 3 was written, abandoned.
       {"during page 4", -1, 4, 4, 3, PageFailed(4) + "\r\n" + stopped + "\r\n"},
   };
   for (const ListKind& list : Lists()) {
@@ -409,6 +626,17 @@ TEST_F(PagedListTest, ARunAskedToStopKeepsThePagesItHasAndSaysSo) {
       };
       list.query(run);
       EXPECT_EQ(posts, c.posts);
+      EXPECT_EQ(FilesHolding(list, c.pages_kept + 1), "");
+      // Stopped between pages, the copies hold the last page written; a page
+      // whose exchange was abandoned has its request kept, as it is sent.
+      if (c.pages_kept > 0 && c.abandoned_post == 0) {
+        ExpectCopiesOf(list, c.pages_kept, Page(list, c.pages_kept, 2, true));
+      }
+      if (c.abandoned_post > 0) {
+        EXPECT_EQ(File(RequestCopy()),
+                  Wrap(list.request, PageBody(list.first_body, c.abandoned_post), "********",
+                       "********"));
+      }
       EXPECT_EQ(File(OutPath(list.file)),
                 c.pages_kept == 0 ? "<absent>" : Lines(list, 1, c.pages_kept, 2));
       EXPECT_EQ(ErrorFile(), c.error_file);

@@ -95,32 +95,47 @@ std::optional<std::string> LLAMARALWSAA(RunContext& run, std::string_view signed
   return SplitTags(answer);
 }
 
-std::optional<std::string> LLAMARALWSNEG(RunContext& run, std::string_view envelope,
-                                         std::string_view action) {
-  RoutineScope scope("LLAMARALWSNEG");
-  const std::string soap_action = action.empty() ? std::string("NONE") : std::string(action);
-  std::unique_ptr<platform::HttpClient> client = run.os.system.CreateHttpClient();
-  if (!client) {
+WsnegSend PrepareWsnegSend(const RunContext& run, std::string_view envelope,
+                           std::string_view action) {
+  WsnegSend send;
+  send.url = run.settings.CWSNEGURL;
+  send.headers = {
+      {"SOAPAction", action.empty() ? std::string("NONE") : std::string(action)},
+      {"Content-Type", std::string(kContentType)},
+      {"Connection", "Keep-Alive"},
+  };
+  send.envelope = std::string(envelope);
+  send.megabytes = run.settings.install.MAX_ANSWER_MB;
+  return send;
+}
+
+std::optional<std::string> SendToWsneg(platform::System& system, const WsnegSend& send) {
+  std::unique_ptr<platform::HttpClient> client = system.CreateHttpClient();
+  if (!client) return std::nullopt;
+  return BoundedPost(*client, send.url, send.headers, send.envelope, send.megabytes,
+                     "RESPUESTA MAYOR QUE MAX_ANSWER_MB (" + std::to_string(send.megabytes) +
+                         " MB)")
+      .body;
+}
+
+std::optional<std::string> TakeWsnegAnswer(RunContext& run, std::optional<std::string> answer) {
+  if (!answer) {
     RaiseFailure(run, FailureClass::kTransport);
     PlainBox(run, "", kNoWsfecredClient);
     // A failing run always leaves its line, also when its box went unseen.
     WRITEFILE(run, run.settings.CFILEERROR, kNoWsfecredClient);
     return std::nullopt;
   }
-  const std::vector<platform::HttpHeader> headers = {
-      {"SOAPAction", soap_action},
-      {"Content-Type", std::string(kContentType)},
-      {"Connection", "Keep-Alive"},
-  };
-  const long megabytes = run.settings.install.MAX_ANSWER_MB;
-  const std::string answer =
-      BoundedPost(*client, run.settings.CWSNEGURL, headers, std::string(envelope), megabytes,
-                  "RESPUESTA MAYOR QUE MAX_ANSWER_MB (" + std::to_string(megabytes) + " MB)")
-          .body;
-  if (answer.empty()) PlainBox(run, "", kEmptyAnswer);
+  if (answer->empty()) PlainBox(run, "", kEmptyAnswer);
   // Every answer of a debug run is kept as it arrived, across runs.
-  if (run.settings.LDEBUG) WRITEFILE(run, "rawresponse.txt", answer);
-  return SplitTags(answer);
+  if (run.settings.LDEBUG) WRITEFILE(run, "rawresponse.txt", *answer);
+  return SplitTags(*answer);
+}
+
+std::optional<std::string> LLAMARALWSNEG(RunContext& run, std::string_view envelope,
+                                         std::string_view action) {
+  RoutineScope scope("LLAMARALWSNEG");
+  return TakeWsnegAnswer(run, SendToWsneg(run.os.system, PrepareWsnegSend(run, envelope, action)));
 }
 
 }  // namespace vezorad

@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/platform.h"
 #include "util/run_context.h"
 
 namespace vezorad {
@@ -33,6 +35,37 @@ std::optional<std::string> LLAMARALWSAA(RunContext& run, std::string_view signed
 // "RESPUESTA MAYOR QUE MAX_ANSWER_MB (<n> MB)".
 std::optional<std::string> LLAMARALWSNEG(RunContext& run, std::string_view envelope,
                                          std::string_view action);
+
+// LLAMARALWSNEG in its two halves, for a caller that sends one envelope
+// while it still reads the answer before (a paged list asking for its next
+// page): the send, which touches nothing of the run and so may go on
+// another thread, and the taking of its answer, on the run's own thread.
+
+// Everything the send needs, gathered from the run beforehand.
+struct WsnegSend {
+  std::string url;                          // CWSNEGURL
+  std::vector<platform::HttpHeader> headers;
+  std::string envelope;
+  long megabytes = 0;                       // MAX_ANSWER_MB
+};
+
+// The send of `envelope` with SOAPAction `action` ("NONE" when empty), as
+// LLAMARALWSNEG makes it.
+WsnegSend PrepareWsnegSend(const RunContext& run, std::string_view envelope,
+                           std::string_view action);
+
+// Creates a client of `system`, posts, and returns the answer body as the
+// client delivered it (1252, not yet split); nothing when no client could be
+// created. Throws what LLAMARALWSNEG throws (an answer past the bound
+// already as the SendFailure that names MAX_ANSWER_MB). Uses `system` only
+// for CreateHttpClient, and nothing of any run: it may run on a thread of
+// its own while the run's thread goes on, one send at a time.
+std::optional<std::string> SendToWsneg(platform::System& system, const WsnegSend& send);
+
+// The rest of LLAMARALWSNEG for what SendToWsneg returned: the report of a
+// client that could not be created (nothing returned), the empty-answer box,
+// the debug copy "rawresponse.txt", the tag split.
+std::optional<std::string> TakeWsnegAnswer(RunContext& run, std::optional<std::string> answer);
 
 // Helpers, exposed for tests.
 std::string ReplaceWsaaEntities(std::string_view answer);

@@ -141,12 +141,14 @@ class FakeHttpClient : public HttpClient {
   explicit FakeHttpClient(FakeSystem& system) : system_(system) {}
   HttpResponse Post(const std::string& url, const std::vector<HttpHeader>& headers,
                     const std::string& body) override {
+    std::lock_guard<std::mutex> lock(system_.http_mutex);
     system_.posts.push_back({url, headers, body});
     system_.answer_limits.push_back(limit_);
     if (system_.send_failure) throw *system_.send_failure;
     return Bounded(Answer());
   }
   HttpResponse Get(const std::string& url) override {
+    std::lock_guard<std::mutex> lock(system_.http_mutex);
     system_.gets.push_back({url, {}, {}});
     if (system_.get_failure) throw *system_.get_failure;
     if (system_.get_responses.empty()) return HttpResponse{200, ""};
@@ -157,6 +159,7 @@ class FakeHttpClient : public HttpClient {
   void LimitAnswer(std::uint64_t max_bytes) override { limit_ = max_bytes; }
 
  private:
+  // Called with http_mutex held.
   HttpResponse Answer() {
     if (system_.http_responses.empty()) {
       if (system_.http_handler) return system_.http_handler(system_.posts.back());
@@ -201,6 +204,7 @@ ProcessResult FakeSystem::RunProcess(
 }
 
 std::unique_ptr<HttpClient> FakeSystem::CreateHttpClient() {
+  std::lock_guard<std::mutex> lock(http_mutex);
   if (!http_available) return nullptr;
   ++clients_created;
   return std::make_unique<FakeHttpClient>(*this);

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,6 +118,7 @@ class FakeSystem : public System {
   bool AcquireInstanceLock(const std::string& name, long wait_seconds) override;
   bool OtherCopyMayRun() override { return other_copy_running; }
   OsVersion Version() override { return version; }
+  void PrepareHelperThread() override { ++helper_threads_prepared; }
   int InterruptSignal() override {
     return interrupt_after_checks >= 0 && checks_before_interrupt++ >= interrupt_after_checks
                ? interrupt_signal
@@ -159,6 +161,11 @@ class FakeSystem : public System {
   std::vector<RecordedProcess> processes;
   std::function<ProcessResult(const RecordedProcess&)> process_handler;
 
+  // HTTP may be used from a helper thread while the run's thread goes on:
+  // CreateHttpClient and every call of a client hold `http_mutex`, handlers
+  // included, so the HTTP members below change under it. A test reads them
+  // once the run is over (every helper thread has ended).
+  std::mutex http_mutex;
   // HTTP: `http_available` false makes CreateHttpClient fail. Each post takes
   // the next canned response (or throws `send_failure` when set); when none
   // is left it asks `http_handler` (when set: it may answer or throw), else
@@ -170,6 +177,9 @@ class FakeSystem : public System {
   std::function<HttpResponse(const RecordedPost&)> http_handler;
   std::vector<RecordedPost> posts;
   int clients_created = 0;
+  // Helper threads started by the run (each calls PrepareHelperThread once);
+  // read once the run is over.
+  int helper_threads_prepared = 0;
   // GETs: each is recorded (`url` only) and takes the next of
   // `get_responses` (or throws `get_failure` when set); when none is left it
   // answers status 200 with an empty body.

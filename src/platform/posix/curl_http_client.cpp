@@ -51,8 +51,9 @@ int AbandonWhenInterrupted(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t
 constexpr curl_off_t kLargestReservation = curl_off_t{256} << 20;
 // A body of unknown length is gathered in parts of this size and joined at
 // the end, so that it is never copied whole while it grows: the memory it
-// takes stays close to its length, also when a bound abandons it.
-constexpr std::size_t kPartSize = std::size_t{1} << 20;
+// takes stays close to its length, also when a bound abandons it. A body
+// that fits in one part (a page of a list) is that part, never copied.
+constexpr std::size_t kPartSize = std::size_t{2} << 20;
 
 // Where the body goes: converted to 1252 piece by piece as it arrives, so
 // that a long answer is converted while it downloads and its raw bytes are
@@ -120,7 +121,10 @@ struct BodyTarget {
   }
 
   void Finish() {
-    if (!parts.empty()) {
+    if (parts.size() == 1 && body->empty()) {
+      *body = std::move(parts.front());
+      parts.clear();
+    } else if (!parts.empty()) {
       std::size_t total = 0;
       for (const std::string& part : parts) total += part.size();
       body->reserve(total);

@@ -3,15 +3,20 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <initializer_list>
 
 namespace vezorad::platform {
 namespace {
 
-volatile sig_atomic_t g_signal = 0;
+// Read by every thread of the run (an exchange on a helper thread polls it):
+// an atomic that needs no lock, so the handler may set it too.
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void NoteSignal(int number) {
-  if (g_signal == 0) g_signal = number;
+  int none = 0;
+  g_signal.compare_exchange_strong(none, number);
 }
 
 }  // namespace
@@ -32,6 +37,13 @@ void WatchInterruptions() {
   ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-int InterruptSignal() { return static_cast<int>(g_signal); }
+int InterruptSignal() { return g_signal.load(); }
+
+void KeepInterruptionsFromThisThread() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int number : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&stops, number);
+  ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+}
 
 }  // namespace vezorad::platform

@@ -13,6 +13,11 @@ namespace vezorad::platform {
 // it again changes nothing.
 void WatchInterruptions();
 
+// Blocks the three signals on the calling thread, a helper the run started:
+// they are then handled on the run's own thread, where a wait on the console
+// ends with them, and the helper learns of them through InterruptSignal.
+void KeepInterruptionsFromThisThread();
+
 // The first of the three signals received since WatchInterruptions, 0 while
 // none has been. Safe to call from anywhere, at any time.
 int InterruptSignal();

@@ -369,6 +369,8 @@ void PosixSystem::WriteConsole(std::string_view text) { WriteOut(Cp1252ToUtf8(te
 
 int PosixSystem::InterruptSignal() { return ::vezorad::platform::InterruptSignal(); }
 
+void PosixSystem::PrepareHelperThread() { KeepInterruptionsFromThisThread(); }
+
 void PosixSystem::WriteStandardError(std::string_view text) {
   WriteTo(STDERR_FILENO, Cp1252ToUtf8(text));
 }

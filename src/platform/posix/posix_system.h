@@ -62,6 +62,7 @@ class PosixSystem final : public System {
   OsVersion Version() override;
   // The signal noted by the handlers of WatchInterruptions (interrupts.h).
   int InterruptSignal() override;
+  void PrepareHelperThread() override;
   std::string GetEnv(const std::string& name) override;
   LocalTime Now() override;
   std::string HostName() override;
