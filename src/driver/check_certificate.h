@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The checks of the signing tool and the certificate, for `vezorad --check`.
 // They run the tool only to read: its version, the container's certificate
 // (printed to its standard output, never to a file), and the public keys of

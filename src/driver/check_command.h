@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `vezorad --check [--json] [parameter list]`: a diagnosis of the
 // installation, for a person or a monitoring job, before or after trouble.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The findings of `vezorad --check`: one result per thing examined, with its
 // level, the value found and, when it is not OK, what to do about it; and
 // the two ways they are printed.

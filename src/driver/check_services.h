@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The checks of the two services of the chosen environment, for
 // `vezorad --check`: WSAA's WSDL fetched (GET ...?wsdl) and WSFECRED's dummy
 // operation asked, each over the same trusted HTTPS a transaction uses.

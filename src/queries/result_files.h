@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The names of the result files the transactions write in the output folder,
 // in one place: each query writes under these names, and the start-up deletes
 // a transaction's files by them when a run stops before its transaction.

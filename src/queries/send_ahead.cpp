@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "queries/send_ahead.h"
 
 #include <system_error>

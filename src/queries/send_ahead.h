@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One WSFECRED send at a time on a thread of its own, so that a paged list
 // asks for its next page while it still reads and writes the page it has.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The helper thread of a paged list: one send at a time, on a thread of its
 // own, its outcome reaching the run only through Take.
 #include "queries/send_ahead.h"

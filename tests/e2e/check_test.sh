@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # vezorad --check against the simulator and the real openssl: a healthy
 # installation (exit 0, every line OK), then a wrong password, an expired
 # certificate, an untrusted CA, a read-only output folder and the simulator
