@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "auth/certificate_files.h"
+#include "util/values.h"
 
 namespace vezorad {
 namespace {
@@ -15,16 +16,6 @@ constexpr std::int64_t kWarningDays = 30;
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-// Days since 1970-01-01 of a civil date (proleptic Gregorian calendar).
-std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 // "yyyy-mm-dd hh:mm:ss UTC" of seconds since 1970.
 std::string UtcText(std::int64_t seconds) {
   std::int64_t days = seconds / kSecondsPerDay;
@@ -33,19 +24,11 @@ std::string UtcText(std::int64_t seconds) {
     rest += kSecondsPerDay;
     --days;
   }
-  // Inverse of DaysFromCivil.
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const std::int64_t doe = days - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t m = mp + (mp < 10 ? 3 : -9);
-  const std::int64_t y = yoe + era * 400 + (m <= 2);
+  const Date date = FromDayNumber(days);
   char text[96];
   std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld UTC",
-                static_cast<long long>(y), static_cast<long long>(m), static_cast<long long>(d),
+                static_cast<long long>(date.year), static_cast<long long>(date.month),
+                static_cast<long long>(date.day),
                 static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
                 static_cast<long long>(rest % 60));
   return text;
@@ -216,12 +199,12 @@ std::optional<std::int64_t> ToolDateSeconds(std::string_view text) {
   if (values[0] < 1 || values[0] > 31 || values[1] > 23 || values[2] > 59 || values[3] > 60) {
     return std::nullopt;
   }
-  return DaysFromCivil(values[4], month, values[0]) * kSecondsPerDay + values[1] * 3600 +
+  return DayNumber(values[4], month, values[0]) * kSecondsPerDay + values[1] * 3600 +
          values[2] * 60 + values[3];
 }
 
 std::int64_t UtcSeconds(const platform::LocalTime& t) {
-  return DaysFromCivil(t.year, t.month, t.day) * kSecondsPerDay + t.hour * 3600 + t.minute * 60 +
+  return DayNumber(t.year, t.month, t.day) * kSecondsPerDay + t.hour * 3600 + t.minute * 60 +
          t.second - t.utc_offset_seconds;
 }
 

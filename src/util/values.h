@@ -102,6 +102,11 @@ struct Timestamp {
   std::int64_t millis_of_day = 0;  // 0 .. 86399999
 };
 
+// Days since 1970-01-01 of a proleptic Gregorian date (negative before it),
+// and the date of such a day number; exact for any year an int holds.
+std::int64_t DayNumber(int y, int m, int d);
+Date FromDayNumber(std::int64_t day_number);
+
 // True for a day that exists in the years 0 to 9999 (Gregorian leap rule).
 bool IsValidDate(int year, int month, int day);
 // True for the empty date.

@@ -17,7 +17,14 @@ int DaysInMonth(int year, int month) {
   return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+std::string Digits(long value, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%0*ld", width, value);
+  return buf;
+}
+
+}  // namespace
+
 std::int64_t DayNumber(int y, int m, int d) {
   y -= m <= 2;
   const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -41,14 +48,6 @@ Date FromDayNumber(std::int64_t z) {
   date.year = static_cast<int>(yoe + era * 400 + (date.month <= 2));
   return date;
 }
-
-std::string Digits(long value, int width) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%0*ld", width, value);
-  return buf;
-}
-
-}  // namespace
 
 bool IsValidDate(int year, int month, int day) {
   return year >= 0 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
