@@ -8,7 +8,12 @@
 namespace afipsim {
 
 std::string request_log_line(const LoggedRequest& r) {
-  auto str = [](const std::string& s) { return "\"" + json_escape(s) + "\""; };
+  auto str = [](const std::string& s) {
+    std::string quoted(1, '"');
+    quoted += json_escape(s);
+    quoted += '"';
+    return quoted;
+  };
   std::string line = "{\"time\":" + str(r.time) + ",\"method\":" + str(r.method) + ",\"path\":" + str(r.path) +
                      ",\"query\":" + str(r.query) + ",\"service\":" + str(r.service) + ",\"answer\":" + str(r.answer) +
                      ",\"connection\":" + str(r.connection) + ",\"headers\":{";
