@@ -9,10 +9,12 @@
 // Input: one options byte, then the words (UTF-8, as the system hands them
 // over), separated by NUL bytes.
 #include <algorithm>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "driver/check_command.h"
 #include "driver/command_line.h"
 #include "driver/dispatch.h"
 #include "driver/startup.h"
@@ -110,7 +112,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   StartupOptions startup;
   startup.build_stamp = "20260101-00:00:00";
 
-  FUZZ_CHECK(RunProgram(os.services, install, words, table, startup) == 0);
+  // `--check` reports its verdict in the exit status (1: some check failed)
+  // and neither touches a file nor shows a box; every other list ends with 0.
+  const bool check = CheckRequestOf(words).has_value();
+  const std::map<std::string, std::string> files_before = os.files.files;
+  const int status = RunProgram(os.services, install, words, table, startup);
+  if (check) {
+    FUZZ_CHECK(status == 0 || status == 1);
+    FUZZ_CHECK(os.files.files == files_before);
+    FUZZ_CHECK(os.dialogs.boxes.empty());
+    FUZZ_CHECK(calls == 0);
+  } else {
+    FUZZ_CHECK(status == 0);
+  }
   FUZZ_CHECK(calls <= 1);
   for (const platform::RecordedBox& box : os.dialogs.boxes) FUZZ_CHECK(box.title != "Program Error");
   FUZZ_CHECK(!os.files.Exists("ErrorLog.htm"));
