@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "driver/check_test_support.h"
 #include "platform/fake/fake_platform.h"
 
 namespace vezorad {
 namespace {
+
+using testing::Find;
 
 using platform::FakePlatform;
 using platform::ProcessResult;
@@ -89,13 +92,6 @@ struct Fixture {
     return checks;
   }
 };
-
-const CheckResult* Find(const CheckList& checks, const std::string& name) {
-  for (const CheckResult& c : checks) {
-    if (c.name == name) return &c;
-  }
-  return nullptr;
-}
 
 TEST(CheckCertificateTest, ToolDatesAreReadAsUtcSeconds) {
   struct Case {

@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "driver/check_services.h"
+#include "driver/check_test_support.h"
 #include "driver/installation_settings.h"
 #include "platform/fake/fake_platform.h"
 #include "util/codepage.h"
 
 namespace vezorad {
 namespace {
+
+using testing::Find;
 
 using platform::FakePlatform;
 using platform::HttpResponse;
@@ -59,13 +62,6 @@ struct Fixture {
     return RunChecks(os.services, install, words);
   }
 };
-
-const CheckResult* Find(const CheckList& checks, const std::string& name) {
-  for (const CheckResult& c : checks) {
-    if (c.name == name) return &c;
-  }
-  return nullptr;
-}
 
 TEST(CheckCommandTest, RequestIsTheFirstWordOnly) {
   struct Case {
