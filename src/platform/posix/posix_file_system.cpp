@@ -70,12 +70,17 @@ bool PosixFileSystem::Append(const std::string& path, std::string_view bytes) {
   const std::string system_path = SystemPath(path);
   bool created = false;
   // A link planted in the file's place is refused, never followed: the lines
-  // would land in whatever file it names.
-  int fd = ::open(system_path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
+  // would land in whatever file it names. When the file is missing it is
+  // created; when another process creates it first (copies started together
+  // share the error log), this one appends to that file instead of failing.
+  int fd = -1;
+  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+    fd = ::open(system_path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) break;
     fd = ::open(system_path.c_str(),
                 O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     created = fd >= 0;
+    if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return Failed();
   struct stat before {};

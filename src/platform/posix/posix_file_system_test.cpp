@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace vezorad::platform {
@@ -170,6 +172,33 @@ TEST_F(PosixFileSystemTest, AppendCreatesThenAppendsRawBytes) {
   ASSERT_TRUE(fs_.Append(Path("log.txt"), std::string("\xF1\x00z\r\n", 5)));
   EXPECT_EQ(Get(Path("log.txt")), std::string("one\r\n\xF1\x00z\r\n", 10));
   EXPECT_FALSE(fs_.Append(Path("nofolder/log.txt"), "x"));
+}
+
+// Copies started together append to one log that does not exist yet (the
+// error log, the box log): each creates it or appends to the one another
+// copy has just created, and no line is lost to the race.
+TEST_F(PosixFileSystemTest, AppendsRacingToCreateTheFileAllLand) {
+  constexpr int kWriters = 8;
+  const std::string path = Path("racing.log");
+  for (int round = 0; round < 100; ++round) {
+    ::unlink(path.c_str());
+    std::atomic<bool> go{false};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+      writers.emplace_back([&, w] {
+        PosixFileSystem files;  // one per copy: each keeps its own last failure
+        while (!go.load()) {
+        }
+        if (!files.Append(path, "line " + std::to_string(w) + "\n")) ++failed;
+      });
+    }
+    go = true;
+    for (std::thread& t : writers) t.join();
+    ASSERT_EQ(failed.load(), 0) << "round " << round;
+    const std::string content = Get(path);
+    ASSERT_EQ(std::count(content.begin(), content.end(), '\n'), kWriters) << "round " << round;
+  }
 }
 
 // An append the file-size limit cuts short (the first write takes what fits,

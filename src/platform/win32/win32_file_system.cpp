@@ -148,12 +148,18 @@ bool Win32FileSystem::Append(const std::string& path, std::string_view bytes) {
   // A link planted in the file's place is opened as itself and refused, never
   // followed: the lines would land in whatever file it names.
   constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
-  Handle file(::CreateFileW(system_path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll,
-                            nullptr, OPEN_EXISTING, kFlags, nullptr));
-  if (!file.valid() && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+  // When the file is missing it is created; when another process creates it
+  // first (copies started together share the error log), this one appends to
+  // that file instead of failing.
+  Handle file;
+  for (int attempt = 0; attempt < 3 && !file.valid(); ++attempt) {
+    file.Reset(::CreateFileW(system_path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll,
+                             nullptr, OPEN_EXISTING, kFlags, nullptr));
+    if (file.valid() || ::GetLastError() != ERROR_FILE_NOT_FOUND) break;
     file.Reset(::CreateFileW(system_path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll,
                              nullptr, CREATE_NEW, kFlags, nullptr));
     created = file.valid();
+    if (!file.valid() && ::GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (!file.valid()) return Failed();
   if (HandleIsReparsePoint(file.get())) {
