@@ -187,6 +187,7 @@ class PostRecordingSystem final : public platform::SystemWrapper {
       return response;
     }
     void LimitAnswer(std::uint64_t max_bytes) override { inner_->LimitAnswer(max_bytes); }
+    void SplitAnswerTags(bool split) override { inner_->SplitAnswerTags(split); }
 
    private:
     std::unique_ptr<platform::HttpClient> inner_;

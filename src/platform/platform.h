@@ -146,6 +146,10 @@ class HttpClient {
   // announced length does, the transfer is abandoned at once and Post throws
   // AnswerTooLarge. 0 (the start) sets no bound.
   virtual void LimitAnswer(std::uint64_t max_bytes) = 0;
+  // With `split` set, the answer body of every later Post comes back with a
+  // CR LF between every '>' and the '<' right after it (what SplitTags makes
+  // of the whole body), split as it arrives. false (the start): as sent.
+  virtual void SplitAnswerTags(bool split) = 0;
 };
 
 // ---------------------------------------------------------------- processes

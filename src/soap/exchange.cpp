@@ -58,6 +58,11 @@ platform::HttpResponse BoundedPost(platform::HttpClient& client, const std::stri
   }
 }
 
+// A long answer is split between tags as it arrives, never copied whole
+// after it; a debug run keeps the answer as it arrived as well, so it is
+// split after.
+bool SplitsWhileSending(const RunContext& run) { return !run.settings.LDEBUG; }
+
 }  // namespace
 
 std::string ReplaceWsaaEntities(std::string_view answer) {
@@ -68,8 +73,6 @@ std::string ReplaceWsaaEntities(std::string_view answer) {
   text = STRTRAN(text, "&apos;", "'");
   return STRTRAN(text, "&amp;", "&");
 }
-
-std::string SplitTags(std::string_view answer) { return STRTRAN(answer, "><", ">\r\n<"); }
 
 std::optional<std::string> LLAMARALWSAA(RunContext& run, std::string_view signed_request_base64) {
   RoutineScope scope("LLAMARALWSAA");
@@ -106,12 +109,14 @@ WsnegSend PrepareWsnegSend(const RunContext& run, std::string_view envelope,
   };
   send.envelope = std::string(envelope);
   send.megabytes = run.settings.install.MAX_ANSWER_MB;
+  send.split_tags = SplitsWhileSending(run);
   return send;
 }
 
 std::optional<std::string> SendToWsneg(platform::System& system, const WsnegSend& send) {
   std::unique_ptr<platform::HttpClient> client = system.CreateHttpClient();
   if (!client) return std::nullopt;
+  client->SplitAnswerTags(send.split_tags);
   return BoundedPost(*client, send.url, send.headers, send.envelope, send.megabytes,
                      "RESPUESTA MAYOR QUE MAX_ANSWER_MB (" + std::to_string(send.megabytes) +
                          " MB)")
@@ -127,8 +132,9 @@ std::optional<std::string> TakeWsnegAnswer(RunContext& run, std::optional<std::s
     return std::nullopt;
   }
   if (answer->empty()) PlainBox(run, "", kEmptyAnswer);
+  if (SplitsWhileSending(run)) return answer;
   // Every answer of a debug run is kept as it arrived, across runs.
-  if (run.settings.LDEBUG) WRITEFILE(run, "rawresponse.txt", *answer);
+  WRITEFILE(run, "rawresponse.txt", *answer);
   return SplitTags(*answer);
 }
 

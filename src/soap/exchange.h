@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "util/run_context.h"
+#include "util/tag_split.h"
 
 namespace vezorad {
 
@@ -47,6 +48,7 @@ struct WsnegSend {
   std::vector<platform::HttpHeader> headers;
   std::string envelope;
   long megabytes = 0;                       // MAX_ANSWER_MB
+  bool split_tags = false;                  // split while it arrives (not in debug)
 };
 
 // The send of `envelope` with SOAPAction `action` ("NONE" when empty), as
@@ -55,8 +57,8 @@ WsnegSend PrepareWsnegSend(const RunContext& run, std::string_view envelope,
                            std::string_view action);
 
 // Creates a client of `system`, posts, and returns the answer body as the
-// client delivered it (1252, not yet split); nothing when no client could be
-// created. Throws what LLAMARALWSNEG throws (an answer past the bound
+// client delivered it (1252, split between tags when `send.split_tags`);
+// nothing when no client could be created. Throws what LLAMARALWSNEG throws (an answer past the bound
 // already as the SendFailure that names MAX_ANSWER_MB). Uses `system` only
 // for CreateHttpClient, and nothing of any run: it may run on a thread of
 // its own while the run's thread goes on, one send at a time.
@@ -64,11 +66,10 @@ std::optional<std::string> SendToWsneg(platform::System& system, const WsnegSend
 
 // The rest of LLAMARALWSNEG for what SendToWsneg returned: the report of a
 // client that could not be created (nothing returned), the empty-answer box,
-// the debug copy "rawresponse.txt", the tag split.
+// and in debug mode the copy "rawresponse.txt" and the tag split.
 std::optional<std::string> TakeWsnegAnswer(RunContext& run, std::optional<std::string> answer);
 
-// Helpers, exposed for tests.
+// Helper, exposed for tests.
 std::string ReplaceWsaaEntities(std::string_view answer);
-std::string SplitTags(std::string_view answer);
 
 }  // namespace vezorad

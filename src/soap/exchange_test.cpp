@@ -92,24 +92,6 @@ TEST(WsaaEntities, LeavesNearMissesAlone) {
   }
 }
 
-TEST(SplitTags, BreaksEveryAdjacentPairWithCrLf) {
-  const std::vector<TextCase> cases = {
-      {"<a></a>", "<a>\r\n</a>"},
-      {"<a>x</a>", "<a>x</a>"},
-      {"><><", ">\r\n<>\r\n<"},
-      {"<r><t>a>< b</t></r>", "<r>\r\n<t>a>\r\n< b</t>\r\n</r>"},
-      {"<a> <b>", "<a> <b>"},
-      {"<a>\r\n<b>", "<a>\r\n<b>"},
-      {">>", ">>"},
-      {"<<", "<<"},
-      {"", ""},
-  };
-  for (const TextCase& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(SplitTags(c.in), c.out);
-  }
-}
-
 // ------------------------------------------------------------ WSAA
 
 TEST_F(ExchangeTest, LoginCmsPostsTheEnvelopeWithItsHeaders) {
@@ -405,6 +387,7 @@ class ChainRecordingSystem : public platform::FakeSystem {
       return HttpResponse{200, "<ok/>"};
     }
     void LimitAnswer(std::uint64_t) override {}
+    void SplitAnswerTags(bool) override {}
 
    private:
     ChainRecordingSystem& system_;

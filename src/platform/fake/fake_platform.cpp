@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "util/tag_split.h"
+
 namespace vezorad::platform {
 
 bool FakeDialogs::ShowBox(BoxKind kind, std::string_view title, std::string_view text) {
@@ -145,7 +147,9 @@ class FakeHttpClient : public HttpClient {
     system_.posts.push_back({url, headers, body});
     system_.answer_limits.push_back(limit_);
     if (system_.send_failure) throw *system_.send_failure;
-    return Bounded(Answer());
+    HttpResponse r = Bounded(Answer());
+    if (split_tags_) r.body = SplitTags(r.body);
+    return r;
   }
   HttpResponse Get(const std::string& url) override {
     std::lock_guard<std::mutex> lock(system_.http_mutex);
@@ -157,6 +161,7 @@ class FakeHttpClient : public HttpClient {
     return Bounded(std::move(r));
   }
   void LimitAnswer(std::uint64_t max_bytes) override { limit_ = max_bytes; }
+  void SplitAnswerTags(bool split) override { split_tags_ = split; }
 
  private:
   // Called with http_mutex held.
@@ -176,6 +181,7 @@ class FakeHttpClient : public HttpClient {
 
   FakeSystem& system_;
   std::uint64_t limit_ = 0;
+  bool split_tags_ = false;
 };
 
 bool FakeSystem::AcquireInstanceLock(const std::string& name, long wait_seconds) {

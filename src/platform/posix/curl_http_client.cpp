@@ -7,14 +7,15 @@
 #include <cstdint>
 #include <cctype>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/posix/interrupts.h"
+#include "util/answer_body.h"
 #include "util/body_charset.h"
 #include "util/codepage.h"
-#include "util/utf8_stream.h"
 
 namespace vezorad::platform {
 namespace {
@@ -46,97 +47,51 @@ int AbandonWhenInterrupted(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t
   return InterruptSignal() != 0 ? 1 : 0;
 }
 
-// Largest announced length the body buffer is sized for in advance; a longer
-// (or false) announcement only means the buffer grows as data arrives.
-constexpr curl_off_t kLargestReservation = curl_off_t{256} << 20;
-// A body of unknown length is gathered in parts of this size and joined at
-// the end, so that it is never copied whole while it grows: the memory it
-// takes stays close to its length, also when a bound abandons it. A body
-// that fits in one part (a page of a list) is that part, never copied.
-constexpr std::size_t kPartSize = std::size_t{2} << 20;
-
-// Where the body goes: converted to 1252 piece by piece as it arrives, so
-// that a long answer is converted while it downloads and its raw bytes are
-// never held whole. The buffer is sized once from Content-Length when the
-// answer announces one. The charset is known at the first piece: curl has
+// Where the body goes: an AnswerBody, converted to 1252 (and split between
+// tags when the client is asked to) piece by piece as it arrives. The
+// charset and the announced length are known at the first piece: curl has
 // read the headers by then. With a bound, the bytes received are counted
 // and the transfer stops at the first piece that passes it (or at once when
 // the announced length does).
 struct BodyTarget {
   CURL* curl = nullptr;
-  std::string* body = nullptr;
   std::uint64_t limit = 0;      // 0: none
+  bool split_tags = false;
   std::uint64_t received = 0;
   bool too_large = false;
-  bool started = false;
-  bool in_parts = false;        // no length announced: gathered in parts
-  std::vector<std::string> parts;
-  BodyCharset charset = BodyCharset::kUtf8;
-  Utf8ToCp1252Stream utf8{/*drop_leading_bom=*/true};
+  std::optional<AnswerBody> body;  // from the first piece on
 
   // False when the announced length is already past the bound.
   bool Start() {
-    started = true;
     curl_off_t length = -1;
-    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-        length > 0) {
-      if (limit != 0 && static_cast<std::uint64_t>(length) > limit) return false;
-      body->reserve(static_cast<std::size_t>(std::min(length, kLargestReservation)));
-    } else {
-      in_parts = true;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
+        length < 0) {
+      length = 0;
     }
+    if (limit != 0 && static_cast<std::uint64_t>(length) > limit) return false;
     char* type = nullptr;
     curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
-    charset = BodyCharsetOf(type != nullptr ? type : "");
+    body.emplace(BodyCharsetOf(type != nullptr ? type : ""), split_tags,
+                 static_cast<std::uint64_t>(length), limit);
     return true;
   }
 
   // False when the body has grown past the bound; nothing of that piece is kept.
   bool Add(std::string_view bytes) {
-    if (!started && !Start()) return Refuse();
+    if (!body && !Start()) return Refuse();
     received += bytes.size();
     if (limit != 0 && received > limit) return Refuse();
-    std::string* out = body;
-    if (in_parts) {
-      if (parts.empty() || parts.back().size() >= kPartSize) {
-        parts.emplace_back();
-        parts.back().reserve(kPartSize + bytes.size());
-      }
-      out = &parts.back();
-    }
-    switch (charset) {
-      case BodyCharset::kCp1252: out->append(bytes); break;
-      case BodyCharset::kLatin1: out->append(Latin1ToCp1252(bytes)); break;
-      case BodyCharset::kUtf8: utf8.Append(bytes, *out); break;
-    }
+    body->Add(bytes);
     return true;
   }
 
   bool Refuse() {
     too_large = true;
-    parts.clear();
-    parts.shrink_to_fit();
-    std::string().swap(*body);
+    body.reset();
     return false;
   }
 
-  void Finish() {
-    if (parts.size() == 1 && body->empty()) {
-      *body = std::move(parts.front());
-      parts.clear();
-    } else if (!parts.empty()) {
-      std::size_t total = 0;
-      for (const std::string& part : parts) total += part.size();
-      body->reserve(total);
-      // Each part is let go once copied.
-      for (std::string& part : parts) {
-        body->append(part);
-        std::string().swap(part);
-      }
-      parts.clear();
-    }
-    if (started && charset == BodyCharset::kUtf8) utf8.Finish(*body);
-  }
+  std::string Finish() { return body ? body->Finish() : std::string(); }
 };
 
 size_t CollectBody(char* data, size_t size, size_t count, void* target) {
@@ -198,6 +153,7 @@ class CurlHttpClient : public HttpClient {
   HttpResponse Get(const std::string& url) override { return Exchange(true, url, {}, {}); }
 
   void LimitAnswer(std::uint64_t max_bytes) override { limit_ = max_bytes; }
+  void SplitAnswerTags(bool split) override { split_tags_ = split; }
 
  private:
   HttpResponse Exchange(bool get, const std::string& url, const std::vector<HttpHeader>& headers,
@@ -276,8 +232,8 @@ class CurlHttpClient : public HttpClient {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CollectBody);
     BodyTarget target;
     target.curl = curl;
-    target.body = &attempt.body;
     target.limit = limit_;
+    target.split_tags = split_tags_;
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
 
     attempt.code = curl_easy_perform(curl);
@@ -285,7 +241,7 @@ class CurlHttpClient : public HttpClient {
     curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &attempt.request_size);
     attempt.too_large = target.too_large;
     if (attempt.code == CURLE_OK) {
-      target.Finish();
+      attempt.body = target.Finish();
       curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &attempt.status);
     }
     // The buffer dies with this frame; curl must not keep pointing at it.
@@ -295,6 +251,7 @@ class CurlHttpClient : public HttpClient {
 
   HttpConfig config_;
   std::uint64_t limit_ = 0;
+  bool split_tags_ = false;
   Handle handle_;
   std::shared_ptr<CurlConnectionPool::Shelf> shelf_;  // where the handle goes back
 };

@@ -18,18 +18,14 @@
 #include "platform/win32/error_numbers.h"
 #include "platform/win32/interrupts.h"
 #include "platform/win32/wide_text.h"
+#include "util/answer_body.h"
 #include "util/body_charset.h"
 #include "util/codepage.h"
-#include "util/utf8_stream.h"
 
 namespace vezorad::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Largest announced length the body buffer is sized for in advance; a longer
-// (or false) announcement only means the buffer grows as data arrives.
-constexpr unsigned long long kLargestReservation = 256ull << 20;
 
 // A WinHTTP handle closed with its owner unless already closed.
 class Handle {
@@ -500,17 +496,12 @@ class WinHttpClient : public HttpClient {
     const std::wstring length_text = QueryHeader(request, WINHTTP_QUERY_CONTENT_LENGTH);
     unsigned long long announced = 0;
     if (!length_text.empty()) {
-      const unsigned long long length = std::wcstoull(length_text.c_str(), nullptr, 10);
-      announced = length;
+      announced = std::wcstoull(length_text.c_str(), nullptr, 10);
       // An announced length past the bound is refused before any of the body.
-      if (limit_ != 0 && length > limit_) throw AnswerTooLarge(ERROR_FILE_TOO_LARGE, limit_);
-      if (length > 0) {
-        response.body.reserve(static_cast<std::size_t>(std::min(length, kLargestReservation)));
-      }
+      if (limit_ != 0 && announced > limit_) throw AnswerTooLarge(ERROR_FILE_TOO_LARGE, limit_);
     }
-    const BodyCharset charset =
-        BodyCharsetOf(NarrowAscii(QueryHeader(request, WINHTTP_QUERY_CONTENT_TYPE)));
-    Utf8ToCp1252Stream utf8{/*drop_leading_bom=*/true};
+    AnswerBody body(BodyCharsetOf(NarrowAscii(QueryHeader(request, WINHTTP_QUERY_CONTENT_TYPE))),
+                    split_tags_, announced, limit_);
     std::vector<char> buffer(64 * 1024);
     std::uint64_t received = 0;
     for (;;) {
@@ -524,21 +515,17 @@ class WinHttpClient : public HttpClient {
       // the first piece past the bound (the handles close as Post unwinds).
       received += read;
       if (limit_ != 0 && received > limit_) throw AnswerTooLarge(ERROR_FILE_TOO_LARGE, limit_);
-      const std::string_view bytes(buffer.data(), read);
-      switch (charset) {
-        case BodyCharset::kCp1252: response.body.append(bytes); break;
-        case BodyCharset::kLatin1: response.body.append(Latin1ToCp1252(bytes)); break;
-        case BodyCharset::kUtf8: utf8.Append(bytes, response.body); break;
-      }
+      body.Add(std::string_view(buffer.data(), read));
     }
     // A connection closed before the announced length arrived is a cut
     // transfer, never an answer: some WinHTTP versions report that end as a
     // plain end of data.
     if (received < announced) Fail(ERROR_WINHTTP_CONNECTION_ERROR);
-    if (charset == BodyCharset::kUtf8) utf8.Finish(response.body);
+    response.body = body.Finish();
     return response;
   }
   void LimitAnswer(std::uint64_t max_bytes) override { limit_ = max_bytes; }
+  void SplitAnswerTags(bool split) override { split_tags_ = split; }
 
   // Each blocking step waits at most what is left of the exchange's time, and
   // connecting at most CONNECT_TIMEOUT too; nothing left is a time-out.
@@ -559,6 +546,7 @@ class WinHttpClient : public HttpClient {
 
   HttpConfig config_;
   std::uint64_t limit_ = 0;  // 0: answers unbounded
+  bool split_tags_ = false;
 };
 
 }  // namespace

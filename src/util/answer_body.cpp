@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "util/answer_body.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "util/codepage.h"
+
+namespace vezorad {
+namespace {
+
+// Room for the line breaks a split adds: an eighth of the text is far more
+// than a voucher list needs (about one byte in eighteen).
+std::uint64_t WithSplitRoom(std::uint64_t bytes, bool split) { return split ? bytes + bytes / 8 : bytes; }
+
+// Reserves when the memory is there; without it the text still grows the
+// ordinary way.
+void TryReserve(std::string& text, std::uint64_t bytes) {
+  try {
+    text.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, text.max_size())));
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+}
+
+}  // namespace
+
+AnswerBody::AnswerBody(BodyCharset charset, bool split_tags, std::uint64_t announced,
+                       std::uint64_t limit)
+    : charset_(charset), split_tags_(split_tags), announced_(announced > 0), limit_(limit) {
+  if (announced_) {
+    TryReserve(text_, WithSplitRoom(std::min(announced, kLargestAnnouncedReservation), split_tags_));
+  }
+}
+
+void AnswerBody::Add(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (charset_ == BodyCharset::kCp1252 && !split_tags_) {
+    MakeRoomFor(bytes.size());
+    text_.append(bytes);
+    return;
+  }
+  converted_.clear();
+  switch (charset_) {
+    case BodyCharset::kCp1252: converted_.append(bytes); break;
+    case BodyCharset::kLatin1: converted_ = Latin1ToCp1252(bytes); break;
+    case BodyCharset::kUtf8: utf8_.Append(bytes, converted_); break;
+  }
+  Store(converted_);
+}
+
+std::string AnswerBody::Finish() {
+  if (charset_ == BodyCharset::kUtf8) {
+    converted_.clear();
+    utf8_.Finish(converted_);
+    Store(converted_);
+  }
+  std::string whole;
+  whole.swap(text_);
+  return whole;
+}
+
+void AnswerBody::Store(std::string_view text) {
+  if (text.empty()) return;
+  // A split adds at most two bytes per byte.
+  MakeRoomFor(split_tags_ ? text.size() * 2 : text.size());
+  if (split_tags_) {
+    split_.Append(text, text_);
+  } else {
+    text_.append(text);
+  }
+}
+
+void AnswerBody::MakeRoomFor(std::size_t bytes) {
+  if (text_.capacity() - text_.size() >= bytes) return;
+  if (!announced_ && text_.capacity() < kFirstPartSize && text_.size() + bytes <= kFirstPartSize) {
+    TryReserve(text_, kFirstPartSize);
+    return;
+  }
+  if (!announced_ && !grown_ && limit_ != 0) {
+    grown_ = true;
+    TryReserve(text_, std::max<std::uint64_t>(WithSplitRoom(limit_, split_tags_),
+                                              text_.size() + bytes));
+  }
+  // Otherwise the text grows the ordinary way.
+}
+
+}  // namespace vezorad

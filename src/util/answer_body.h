@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: Apache-2.0
+// The body of an HTTP answer, built as the network delivers it, the same way
+// by both HTTP clients: each piece is converted to 1252 from the body's
+// charset at once (and, when asked, split between tags), so a long answer is
+// never held raw, never converted or split after it arrived, and never
+// copied whole to grow.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "util/body_charset.h"
+#include "util/tag_split.h"
+#include "util/utf8_stream.h"
+
+namespace vezorad {
+
+// Largest announced length the buffer is sized for in advance; a longer (or
+// false) announcement only means the buffer grows as data arrives.
+inline constexpr std::uint64_t kLargestAnnouncedReservation = std::uint64_t{256} << 20;
+// A body of unknown length starts in a buffer of this size: a page of a
+// list fits, and the heap hands the same block to the next page.
+inline constexpr std::size_t kFirstPartSize = std::size_t{2} << 20;
+
+class AnswerBody {
+ public:
+  // `announced`: the length the answer announced, 0 when none; `limit`: the
+  // most bytes the client will take (0: no bound). Both only size the
+  // buffer: a body of unknown length that outgrows its first part is given
+  // room for the bound at once (address space only, until written), so it
+  // grows in place instead of being copied each time it doubles.
+  AnswerBody(BodyCharset charset, bool split_tags, std::uint64_t announced, std::uint64_t limit);
+
+  // Converts (and splits) `bytes` and appends them; a sequence the piece cut
+  // waits for the next one.
+  void Add(std::string_view bytes);
+  // The whole body, the pending bytes of a cut sequence included ('?').
+  std::string Finish();
+
+ private:
+  void Store(std::string_view text);
+  void MakeRoomFor(std::size_t bytes);
+
+  BodyCharset charset_;
+  bool split_tags_;
+  bool announced_;
+  std::uint64_t limit_;
+  bool grown_ = false;  // the one large reservation was made
+  std::string text_;
+  std::string converted_;  // one piece in 1252, before the split
+  Utf8ToCp1252Stream utf8_{/*drop_leading_bom=*/true};
+  TagSplitStream split_;
+};
+
+}  // namespace vezorad
