@@ -188,6 +188,9 @@ class PostRecordingSystem final : public platform::SystemWrapper {
     }
     void LimitAnswer(std::uint64_t max_bytes) override { inner_->LimitAnswer(max_bytes); }
     void SplitAnswerTags(bool split) override { inner_->SplitAnswerTags(split); }
+    void HoldAnswer(std::uint64_t after_bytes, std::function<void()> hold) override {
+      inner_->HoldAnswer(after_bytes, std::move(hold));
+    }
 
    private:
     std::unique_ptr<platform::HttpClient> inner_;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -150,6 +151,13 @@ class HttpClient {
   // CR LF between every '>' and the '<' right after it (what SplitTags makes
   // of the whole body), split as it arrives. false (the start): as sent.
   virtual void SplitAnswerTags(bool split) = 0;
+  // Once the body of a later Post has passed `after_bytes` bytes received
+  // (counted as LimitAnswer counts them), `hold` is called, once per Post,
+  // on the Post's thread, before any more of the body is read: while it
+  // blocks, the rest of the answer waits with the network (the system's
+  // buffers, then the sender), not in memory. An empty `hold` (the start):
+  // none.
+  virtual void HoldAnswer(std::uint64_t after_bytes, std::function<void()> hold) = 0;
 };
 
 // ---------------------------------------------------------------- processes

@@ -22,10 +22,13 @@ SendAhead::~SendAhead() {
 void SendAhead::Start(WsnegSend send) {
   envelope_ = send.envelope;
   pending_ = true;
+  send.hold = [this] { HoldUntilAsked(); };
+  send.hold_after = kHeldAhead;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     job_ = std::move(send);
     busy_ = true;
+    asked_ = false;
     answer_.reset();
     failure_ = nullptr;
   }
@@ -36,11 +39,13 @@ void SendAhead::Start(WsnegSend send) {
   try {
     thread_ = std::thread([this] { Serve(); });
   } catch (const std::system_error&) {
-    // No thread to be had: the send is made here and now, and taken as any.
+    // No thread to be had: the send is made here and now, and taken as any
+    // (nothing to hold it for).
     std::optional<std::string> answer;
     std::exception_ptr failure;
     WsnegSend now = std::move(*job_);
     job_.reset();
+    now.hold = nullptr;
     try {
       answer = SendToWsneg(system_, now);
     } catch (...) {
@@ -53,9 +58,20 @@ void SendAhead::Start(WsnegSend send) {
   }
 }
 
+void SendAhead::AskAndWait(std::unique_lock<std::mutex>& lock) {
+  asked_ = true;
+  changed_.notify_all();
+  changed_.wait(lock, [this] { return !busy_; });
+}
+
+void SendAhead::HoldUntilAsked() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return asked_ || stopping_; });
+}
+
 std::optional<std::string> SendAhead::Take() {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return !busy_; });
+  AskAndWait(lock);
   pending_ = false;
   envelope_.clear();
   std::optional<std::string> answer = std::move(answer_);
@@ -69,7 +85,7 @@ std::optional<std::string> SendAhead::Take() {
 void SendAhead::Wait() {
   if (!pending_) return;
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return !busy_; });
+  AskAndWait(lock);
 }
 
 void SendAhead::Drop() {

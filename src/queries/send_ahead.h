@@ -9,12 +9,20 @@
 // list keep going out one after the other, on the one connection the
 // client's pool keeps open.
 //
+// While the run's thread still reads and writes its page, a send ahead
+// keeps at most kHeldAhead bytes of its answer in memory: past them it
+// waits, and the rest of the answer waits with the network, until the run's
+// thread asks for it (Take or Wait). So a list holds one page and the start
+// of the next, never two pages, and the service still builds and sends the
+// next page meanwhile.
+//
 // A send's answer reaches the run only through Take, on the run's thread;
 // a send dropped (Drop, or the object's end) has its answer, or its
 // failure, forgotten: nothing of it is written, shown or reported.
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -23,8 +31,14 @@
 
 #include "platform/platform.h"
 #include "soap/exchange.h"
+#include "util/answer_body.h"
 
 namespace vezorad {
+
+// The most of an answer asked for ahead that is taken in before the run's
+// thread asks for it: below the size at which a body takes its first large
+// part, so that part is taken once the page before has let go of its own.
+inline constexpr std::uint64_t kHeldAhead = kSmallBody / 2;
 
 class SendAhead {
  public:
@@ -40,19 +54,25 @@ class SendAhead {
   void Start(WsnegSend send);
   // The envelope of the pending send; nullptr when none is pending.
   const std::string* pending_envelope() const { return pending_ ? &envelope_ : nullptr; }
-  // Waits for the pending send to end and returns what SendToWsneg returned
-  // for it, or throws what it threw. Requires a pending send; none is
-  // pending afterwards.
+  // Lets the pending send take in the rest of its answer, waits for it to
+  // end and returns what SendToWsneg returned for it, or throws what it
+  // threw. Requires a pending send; none is pending afterwards.
   std::optional<std::string> Take();
-  // Waits for the pending send, if any, to end, keeping its outcome for
-  // Take: afterwards no send is under way, so the run's thread may make
-  // exchanges of its own (a ticket renewed) without two at once.
+  // Lets the pending send, if any, take in the rest of its answer and waits
+  // for it to end, keeping its outcome for Take: afterwards no send is under
+  // way, so the run's thread may make exchanges of its own (a ticket
+  // renewed) without two at once.
   void Wait();
   // Waits for the pending send, if any, to end and forgets its outcome.
   void Drop();
 
  private:
   void Serve();
+  // On the send's thread, past kHeldAhead bytes: waits until the run's
+  // thread asks for the answer.
+  void HoldUntilAsked();
+  // With mutex_ held: lets a held send go on and waits for it to end.
+  void AskAndWait(std::unique_lock<std::mutex>& lock);
 
   platform::System& system_;
   std::thread thread_;
@@ -61,6 +81,7 @@ class SendAhead {
   // Guarded by mutex_:
   std::optional<WsnegSend> job_;       // handed over, not yet begun
   bool busy_ = false;                  // a send begun and not yet ended
+  bool asked_ = false;                 // the run's thread wants the answer now
   bool stopping_ = false;
   std::optional<std::string> answer_;  // the last send's outcome
   std::exception_ptr failure_;

@@ -3,6 +3,7 @@
 // own, its outcome reaching the run only through Take.
 #include "queries/send_ahead.h"
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +49,42 @@ TEST(SendAheadTest, SendsOneAfterTheOtherOnOneThreadOfItsOwn) {
   EXPECT_EQ(fake.system.helper_threads_prepared, 1);
   ASSERT_EQ(fake.system.answer_limits.size(), 3u);
   EXPECT_EQ(fake.system.answer_limits[0], 1u << 20);
+}
+
+// While the run's thread still works on its page, a send ahead takes in at
+// most kHeldAhead bytes of its answer: past them it waits for Take (or
+// Wait, or the end of the object) and only then takes the rest in whole.
+// An answer below the mark is never held.
+TEST(SendAheadTest, ASendAheadHoldsItsAnswerUntilAskedFor) {
+  platform::FakePlatform fake;
+  const std::string long_answer(kHeldAhead * 4, 'x');
+  fake.system.http_responses.push_back({200, long_answer});
+  fake.system.http_responses.push_back({200, "short"});
+  fake.system.http_responses.push_back({200, long_answer});
+  const auto wait_for_hold = [&](int held) {
+    for (int i = 0; i < 2000 && fake.system.answers_held < held; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(fake.system.answers_held, held);
+  };
+  {
+    SendAhead ahead(fake.system);
+    ahead.Start(Send("page 2"));
+    wait_for_hold(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(fake.system.answers_released, 0) << "the answer went on before it was asked for";
+    EXPECT_EQ(ahead.Take(), std::optional<std::string>(long_answer));
+    EXPECT_EQ(fake.system.answers_released, 1);
+
+    ahead.Start(Send("page 3"));
+    EXPECT_EQ(ahead.Take(), std::optional<std::string>("short"));
+    EXPECT_EQ(fake.system.answers_held, 1);
+
+    // Held when the list ends: let go, waited for and dropped.
+    ahead.Start(Send("page 4"));
+    wait_for_hold(2);
+  }
+  EXPECT_EQ(fake.system.answers_released, 2);
 }
 
 TEST(SendAheadTest, TakeGivesTheSendsFailureOrItsMissingClient) {

@@ -117,6 +117,7 @@ std::optional<std::string> SendToWsneg(platform::System& system, const WsnegSend
   std::unique_ptr<platform::HttpClient> client = system.CreateHttpClient();
   if (!client) return std::nullopt;
   client->SplitAnswerTags(send.split_tags);
+  if (send.hold) client->HoldAnswer(send.hold_after, send.hold);
   return BoundedPost(*client, send.url, send.headers, send.envelope, send.megabytes,
                      "RESPUESTA MAYOR QUE MAX_ANSWER_MB (" + std::to_string(send.megabytes) +
                          " MB)")

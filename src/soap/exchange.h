@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ struct WsnegSend {
   std::string envelope;
   long megabytes = 0;                       // MAX_ANSWER_MB
   bool split_tags = false;                  // split while it arrives (not in debug)
+  // When set: called once the answer has passed `hold_after` bytes, on the
+  // send's thread (see HttpClient::HoldAnswer).
+  std::function<void()> hold;
+  std::uint64_t hold_after = 0;
 };
 
 // The send of `envelope` with SOAPAction `action` ("NONE" when empty), as

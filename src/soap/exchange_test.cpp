@@ -388,6 +388,7 @@ class ChainRecordingSystem : public platform::FakeSystem {
     }
     void LimitAnswer(std::uint64_t) override {}
     void SplitAnswerTags(bool) override {}
+    void HoldAnswer(std::uint64_t, std::function<void()>) override {}
 
    private:
     ChainRecordingSystem& system_;

@@ -74,6 +74,7 @@ void AnswerBody::Store(std::string_view text) {
 
 void AnswerBody::MakeRoomFor(std::size_t bytes) {
   if (text_.capacity() - text_.size() >= bytes) return;
+  if (!announced_ && text_.size() + bytes <= kSmallBody) return;
   if (!announced_ && text_.capacity() < kFirstPartSize && text_.size() + bytes <= kFirstPartSize) {
     TryReserve(text_, kFirstPartSize);
     return;

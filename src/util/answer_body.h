@@ -19,8 +19,11 @@ namespace vezorad {
 // Largest announced length the buffer is sized for in advance; a longer (or
 // false) announcement only means the buffer grows as data arrives.
 inline constexpr std::uint64_t kLargestAnnouncedReservation = std::uint64_t{256} << 20;
-// A body of unknown length starts in a buffer of this size: a page of a
-// list fits, and the heap hands the same block to the next page.
+// A body of unknown length grows the ordinary way up to kSmallBody bytes,
+// then moves into a first part of kFirstPartSize: a page of a list fits,
+// and the heap hands the block of the page before to the next page (a page
+// asked for ahead is held below kSmallBody until that block is free).
+inline constexpr std::size_t kSmallBody = std::size_t{128} << 10;
 inline constexpr std::size_t kFirstPartSize = std::size_t{2} << 20;
 
 class AnswerBody {

@@ -143,11 +143,20 @@ class FakeHttpClient : public HttpClient {
   explicit FakeHttpClient(FakeSystem& system) : system_(system) {}
   HttpResponse Post(const std::string& url, const std::vector<HttpHeader>& headers,
                     const std::string& body) override {
-    std::lock_guard<std::mutex> lock(system_.http_mutex);
-    system_.posts.push_back({url, headers, body});
-    system_.answer_limits.push_back(limit_);
-    if (system_.send_failure) throw *system_.send_failure;
-    HttpResponse r = Bounded(Answer());
+    HttpResponse r;
+    {
+      std::lock_guard<std::mutex> lock(system_.http_mutex);
+      system_.posts.push_back({url, headers, body});
+      system_.answer_limits.push_back(limit_);
+      if (system_.send_failure) throw *system_.send_failure;
+      r = Bounded(Answer());
+    }
+    // Held as a real client holds it: once, when the body passes the mark.
+    if (hold_ && r.body.size() > hold_after_) {
+      ++system_.answers_held;
+      hold_();
+      ++system_.answers_released;
+    }
     if (split_tags_) r.body = SplitTags(r.body);
     return r;
   }
@@ -162,6 +171,10 @@ class FakeHttpClient : public HttpClient {
   }
   void LimitAnswer(std::uint64_t max_bytes) override { limit_ = max_bytes; }
   void SplitAnswerTags(bool split) override { split_tags_ = split; }
+  void HoldAnswer(std::uint64_t after_bytes, std::function<void()> hold) override {
+    hold_after_ = after_bytes;
+    hold_ = std::move(hold);
+  }
 
  private:
   // Called with http_mutex held.
@@ -182,6 +195,8 @@ class FakeHttpClient : public HttpClient {
   FakeSystem& system_;
   std::uint64_t limit_ = 0;
   bool split_tags_ = false;
+  std::uint64_t hold_after_ = 0;
+  std::function<void()> hold_;
 };
 
 bool FakeSystem::AcquireInstanceLock(const std::string& name, long wait_seconds) {

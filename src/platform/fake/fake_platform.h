@@ -5,6 +5,7 @@
 // answered by a test-supplied handler; the clock is fixed until moved.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -190,6 +191,11 @@ class FakeSystem : public System {
   // whose body is longer than its bound throws AnswerTooLarge (code 23), as
   // the real clients abandon it.
   std::vector<std::uint64_t> answer_limits;
+  // Posts whose answer passed the client's hold mark (HoldAnswer): counted
+  // when the hold is called and again when it returns. Atomic: a test may
+  // watch a held send while it waits.
+  std::atomic<int> answers_held{0};
+  std::atomic<int> answers_released{0};
 
   std::string console;
   std::string standard_error;

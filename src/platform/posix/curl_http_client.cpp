@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cctype>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -57,6 +58,8 @@ struct BodyTarget {
   CURL* curl = nullptr;
   std::uint64_t limit = 0;      // 0: none
   bool split_tags = false;
+  std::uint64_t hold_after = 0;
+  const std::function<void()>* hold = nullptr;  // called once past hold_after
   std::uint64_t received = 0;
   bool too_large = false;
   std::optional<AnswerBody> body;  // from the first piece on
@@ -82,6 +85,11 @@ struct BodyTarget {
     received += bytes.size();
     if (limit != 0 && received > limit) return Refuse();
     body->Add(bytes);
+    if (hold != nullptr && *hold && received > hold_after) {
+      const std::function<void()>& once = *hold;
+      hold = nullptr;
+      once();
+    }
     return true;
   }
 
@@ -154,6 +162,10 @@ class CurlHttpClient : public HttpClient {
 
   void LimitAnswer(std::uint64_t max_bytes) override { limit_ = max_bytes; }
   void SplitAnswerTags(bool split) override { split_tags_ = split; }
+  void HoldAnswer(std::uint64_t after_bytes, std::function<void()> hold) override {
+    hold_after_ = after_bytes;
+    hold_ = std::move(hold);
+  }
 
  private:
   HttpResponse Exchange(bool get, const std::string& url, const std::vector<HttpHeader>& headers,
@@ -234,6 +246,8 @@ class CurlHttpClient : public HttpClient {
     target.curl = curl;
     target.limit = limit_;
     target.split_tags = split_tags_;
+    target.hold_after = hold_after_;
+    target.hold = &hold_;
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
 
     attempt.code = curl_easy_perform(curl);
@@ -252,6 +266,8 @@ class CurlHttpClient : public HttpClient {
   HttpConfig config_;
   std::uint64_t limit_ = 0;
   bool split_tags_ = false;
+  std::uint64_t hold_after_ = 0;
+  std::function<void()> hold_;
   Handle handle_;
   std::shared_ptr<CurlConnectionPool::Shelf> shelf_;  // where the handle goes back
 };

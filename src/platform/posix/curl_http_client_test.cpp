@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "util/tag_split.h"
+
 namespace vezorad::platform {
 namespace {
 
@@ -485,6 +487,35 @@ TEST_F(HttpWireTest, AChunkedBodyOfManyPartsArrivesWhole) {
   ASSERT_NE(client, nullptr);
   client->LimitAnswer(body.size());
   EXPECT_EQ(client->Post(LocalUrl("http", server.port()), kSoapHeaders, "<x/>").body, body);
+}
+
+// Asked to, the client splits the answer between tags as it arrives, and
+// calls its hold once, past the mark, before it takes the rest: the body
+// comes whole either way, announced or chunked, cut anywhere.
+TEST_F(HttpWireTest, AnAnswerIsSplitAndHeldAsItArrives) {
+  std::string body;
+  for (int i = 0; body.size() < (3u << 20); ++i) body += "<r><n>" + std::to_string(i) + "</n></r>";
+  const std::string split = SplitTags(body);
+  struct Case {
+    const char* name;
+    std::string response;
+  } cases[] = {
+      {"announced", RawResponse("HTTP/1.1 200 OK", "text/xml", body)},
+      {"chunked, cut inside tags", ChunkedResponse(body, 7001)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer server(c.response);
+    auto client = MakeCurlHttpClient(config_);
+    ASSERT_NE(client, nullptr);
+    client->SplitAnswerTags(true);
+    int holds = 0;
+    client->HoldAnswer(64 << 10, [&] { ++holds; });
+    const HttpResponse response = client->Post(LocalUrl("http", server.port()), kSoapHeaders, "<x/>");
+    EXPECT_EQ(holds, 1);
+    EXPECT_EQ(response.body.size(), split.size());
+    EXPECT_TRUE(response.body == split);
+  }
 }
 
 TEST_F(HttpWireTest, RefusedConnectionRaisesSendFailure) {

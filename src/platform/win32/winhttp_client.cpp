@@ -504,6 +504,7 @@ class WinHttpClient : public HttpClient {
                     split_tags_, announced, limit_);
     std::vector<char> buffer(64 * 1024);
     std::uint64_t received = 0;
+    bool held = false;
     for (;;) {
       SetTimeouts(request, deadline);
       DWORD read = 0;
@@ -516,6 +517,10 @@ class WinHttpClient : public HttpClient {
       received += read;
       if (limit_ != 0 && received > limit_) throw AnswerTooLarge(ERROR_FILE_TOO_LARGE, limit_);
       body.Add(std::string_view(buffer.data(), read));
+      if (hold_ && !held && received > hold_after_) {
+        held = true;
+        hold_();
+      }
     }
     // A connection closed before the announced length arrived is a cut
     // transfer, never an answer: some WinHTTP versions report that end as a
@@ -526,6 +531,10 @@ class WinHttpClient : public HttpClient {
   }
   void LimitAnswer(std::uint64_t max_bytes) override { limit_ = max_bytes; }
   void SplitAnswerTags(bool split) override { split_tags_ = split; }
+  void HoldAnswer(std::uint64_t after_bytes, std::function<void()> hold) override {
+    hold_after_ = after_bytes;
+    hold_ = std::move(hold);
+  }
 
   // Each blocking step waits at most what is left of the exchange's time, and
   // connecting at most CONNECT_TIMEOUT too; nothing left is a time-out.
@@ -547,6 +556,8 @@ class WinHttpClient : public HttpClient {
   HttpConfig config_;
   std::uint64_t limit_ = 0;  // 0: answers unbounded
   bool split_tags_ = false;
+  std::uint64_t hold_after_ = 0;
+  std::function<void()> hold_;
 };
 
 }  // namespace
