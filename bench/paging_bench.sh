@@ -166,4 +166,6 @@ if [[ $MASSIF == 1 ]]; then
   echo "| L2: heap peak (massif) / largest page | $((heap / 1024)) kB | ${page_kb} kB | $(ratio "$heap" "$largest") | ≤ 4 |"
 fi
 echo
+echo "Pairs in the order run (vezorad s / curl s = ratio):"
+paste -d' ' "$WORK/v.times" "$WORK/c.times" | awk '{ printf "  %s / %s = %.2f\n", $1, $2, $1 / $2 }'
 echo "Load average (1 minute): $load_before when the timed runs began, $load_after when they ended."

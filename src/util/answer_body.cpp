@@ -10,9 +10,10 @@
 namespace vezorad {
 namespace {
 
-// Room for the line breaks a split adds: an eighth of the text is far more
-// than a voucher list needs (about one byte in eighteen).
-std::uint64_t WithSplitRoom(std::uint64_t bytes, bool split) { return split ? bytes + bytes / 8 : bytes; }
+// Room for the line breaks a split adds: at most two bytes for every two
+// ("><"), so with twice the room the buffer never has to move, whatever
+// the answer. Only what is written takes memory.
+std::uint64_t WithSplitRoom(std::uint64_t bytes, bool split) { return split ? bytes * 2 : bytes; }
 
 // Reserves when the memory is there; without it the text still grows the
 // ordinary way.

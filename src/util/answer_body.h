@@ -31,8 +31,9 @@ class AnswerBody {
   // `announced`: the length the answer announced, 0 when none; `limit`: the
   // most bytes the client will take (0: no bound). Both only size the
   // buffer: a body of unknown length that outgrows its first part is given
-  // room for the bound at once (address space only, until written), so it
-  // grows in place instead of being copied each time it doubles.
+  // room for the bound at once (twice that when split: address space only,
+  // until written), so it grows in place instead of being copied each time
+  // it doubles.
   AnswerBody(BodyCharset charset, bool split_tags, std::uint64_t announced, std::uint64_t limit);
 
   // Converts (and splits) `bytes` and appends them; a sequence the piece cut
