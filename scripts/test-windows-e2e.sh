@@ -225,6 +225,28 @@ version=$(cd "$windows" && VEZORAD_STATUS_FILE=estado.json timeout 60 "$wine_pro
 [ "$version" = "vezorad 1.2" ] || fail "--version printed [$version]"
 [ "$before" = "$(cd "$windows" && find . -printf '%p %s %T@\n' | sort)" ] || fail "--version touched a file"
 
+# --check --json on Windows: one JSON document, the same checks as on Linux;
+# here openssl is missing, so its check is an ERROR and the status 1; the
+# services answer (the simulator, through WinHTTP); and not a file changes.
+before=$(cd "$windows" && find . -printf '%p %s %T@\n' | sort)
+check_rc=0
+(cd "$windows" && timeout 120 "$wine_program" "$exe" --check --json ",,certif.pfx,S,in,out,$pw" \
+  </dev/null >"$work/check.json" 2>/dev/null) || check_rc=$?
+if jq -e . "$work/check.json" >/dev/null 2>&1; then
+  [ "$check_rc" = 1 ] || fail "--check without openssl ended with status $check_rc, not 1"
+  [ "$(jq -r .result "$work/check.json")" = ERROR ] || fail "--check result $(jq -r .result "$work/check.json")"
+  [ "$(jq -r '.checks[] | select(.name == "OPENSSL") | .level' "$work/check.json")" = ERROR ] ||
+    fail "--check did not find openssl missing"
+  for name in "WSAA WSDL" "WSFECRED DUMMY" "CARPETA DE SALIDA"; do
+    [ "$(jq -r --arg n "$name" '.checks[] | select(.name == $n) | .level' "$work/check.json")" = OK ] ||
+      fail "--check: $name is not OK: $(jq -c --arg n "$name" '.checks[] | select(.name == $n)' "$work/check.json")"
+  done
+  echo "test-windows-e2e: --check --json: $(jq '.checks | length' "$work/check.json") checks, result $(jq -r .result "$work/check.json"), status $check_rc"
+else
+  fail "--check --json printed no JSON document (status $check_rc)"
+fi
+[ "$before" = "$(cd "$windows" && find . -printf '%p %s %T@\n' | sort)" ] || fail "--check touched a file"
+
 # A receiver's day, by each program on a simulator whose accounts start
 # afresh (restarted for each, with notes waiting for the receiver): L2 of what
 # waits, AF with a retention and a note confirmed, RN, RF, CT by the account

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +19,9 @@
 #include <sstream>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
+
+#include "platform/racing_appends_test_support.h"
 
 namespace vezorad::platform {
 namespace {
@@ -178,27 +178,9 @@ TEST_F(PosixFileSystemTest, AppendCreatesThenAppendsRawBytes) {
 // error log, the box log): each creates it or appends to the one another
 // copy has just created, and no line is lost to the race.
 TEST_F(PosixFileSystemTest, AppendsRacingToCreateTheFileAllLand) {
-  constexpr int kWriters = 8;
   const std::string path = Path("racing.log");
-  for (int round = 0; round < 100; ++round) {
-    ::unlink(path.c_str());
-    std::atomic<bool> go{false};
-    std::atomic<int> failed{0};
-    std::vector<std::thread> writers;
-    for (int w = 0; w < kWriters; ++w) {
-      writers.emplace_back([&, w] {
-        PosixFileSystem files;  // one per copy: each keeps its own last failure
-        while (!go.load()) {
-        }
-        if (!files.Append(path, "line " + std::to_string(w) + "\n")) ++failed;
-      });
-    }
-    go = true;
-    for (std::thread& t : writers) t.join();
-    ASSERT_EQ(failed.load(), 0) << "round " << round;
-    const std::string content = Get(path);
-    ASSERT_EQ(std::count(content.begin(), content.end(), '\n'), kWriters) << "round " << round;
-  }
+  ExpectRacingAppendsAllLand<PosixFileSystem>(
+      path, 100, [&] { ::unlink(path.c_str()); }, [&] { return Get(path); });
 }
 
 // An append the file-size limit cuts short (the first write takes what fits,

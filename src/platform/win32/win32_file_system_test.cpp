@@ -6,13 +6,12 @@
 #include <sddl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/racing_appends_test_support.h"
 #include "platform/win32/error_numbers.h"
 #include "platform/win32/wide_text.h"
 
@@ -261,27 +260,9 @@ TEST_F(Win32FileSystemTest, AppendCreatesAndExtends) {
 // error log, the box log): each creates it or appends to the one another
 // copy has just created, and no line is lost to the race.
 TEST_F(Win32FileSystemTest, AppendsRacingToCreateTheFileAllLand) {
-  constexpr int kWriters = 8;
   const std::string path = Path("racing.log");
-  for (int round = 0; round < 50; ++round) {
-    ::DeleteFileW(Cp1252ToWide(path).c_str());
-    std::atomic<bool> go{false};
-    std::atomic<int> failed{0};
-    std::vector<std::thread> writers;
-    for (int w = 0; w < kWriters; ++w) {
-      writers.emplace_back([&, w] {
-        Win32FileSystem files;  // one per copy: each keeps its own last failure
-        while (!go.load()) {
-        }
-        if (!files.Append(path, "line " + std::to_string(w) + "\r\n")) ++failed;
-      });
-    }
-    go = true;
-    for (std::thread& t : writers) t.join();
-    ASSERT_EQ(failed.load(), 0) << "round " << round;
-    const std::string content = Get(path);
-    ASSERT_EQ(std::count(content.begin(), content.end(), '\n'), kWriters) << "round " << round;
-  }
+  ExpectRacingAppendsAllLand<Win32FileSystem>(
+      path, 50, [&] { ::DeleteFileW(Cp1252ToWide(path).c_str()); }, [&] { return Get(path); });
 }
 
 // A write that stops half-way (a range locked by another handle refuses

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "platform/win32/error_numbers.h"
+#include "util/codepage.h"
+#include "util/tag_split.h"
 
 namespace vezorad::platform {
 namespace {
@@ -137,6 +139,27 @@ TEST_F(WinHttpClientTest, TrustedServerAnswerIsDecodedByItsCharset) {
         << line;
     EXPECT_NE(line.find("\"Content-Type\":\"text/xml; charset=utf-8\""), std::string::npos) << line;
   }
+}
+
+// Asked to, the client splits the answer between tags as it arrives and
+// calls its hold once, past the mark, before it reads the rest: the body
+// comes whole, a tag pair or a character cut between two reads included.
+TEST_F(WinHttpClientTest, AnAnswerIsSplitAndHeldAsItArrives) {
+  std::string answer;
+  for (int i = 0; answer.size() < (300u << 10); ++i) {
+    answer += "<r><n>" + std::to_string(i) + "</n><d>Cesi\xC3\xB3n</d></r>";
+  }
+  AppendFile(SimFile("long.bin"), answer, /*truncate=*/true);
+  ScriptAnswer("target=any file=" + sim_dir_ + "/long.bin content-type=text/xml;charset=utf-8");
+  auto client = MakeWinHttpClient(Trusting());
+  client->SplitAnswerTags(true);
+  int holds = 0;
+  client->HoldAnswer(64 << 10, [&] { ++holds; });
+  const HttpResponse response = client->Post(Url(port_), kHeaders, "<a/>");
+  EXPECT_EQ(holds, 1);
+  const std::string expected = SplitTags(Utf8ToCp1252(answer));
+  EXPECT_EQ(response.body.size(), expected.size());
+  EXPECT_TRUE(response.body == expected);
 }
 
 // Every exchange that cannot complete is a SendFailure carrying the Windows
