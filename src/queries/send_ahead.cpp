@@ -22,8 +22,10 @@ SendAhead::~SendAhead() {
 void SendAhead::Start(WsnegSend send) {
   envelope_ = send.envelope;
   pending_ = true;
-  send.hold = [this] { HoldUntilAsked(); };
-  send.hold_after = kHeldAhead;
+  if (send.may_hold) {
+    send.hold = [this] { HoldUntilAsked(); };
+    send.hold_after = kHeldAhead;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     job_ = std::move(send);

@@ -9,8 +9,9 @@
 // list keep going out one after the other, on the one connection the
 // client's pool keeps open.
 //
-// While the run's thread still reads and writes its page, a send ahead
-// keeps at most kHeldAhead bytes of its answer in memory: past them it
+// While the run's thread still reads and writes its page, a send ahead that
+// may be held keeps at most kHeldAhead bytes of its answer in memory (a
+// send of a debug run is never held): past them it
 // waits, and the rest of the answer waits with the network, until the run's
 // thread asks for it (Take or Wait). So a list holds one page and the start
 // of the next, never two pages, and the service still builds and sends the

@@ -17,6 +17,7 @@ namespace {
 
 WsnegSend Send(const std::string& envelope) {
   WsnegSend send;
+  send.may_hold = true;
   send.url = "https://fecred.example/wsfecred";
   send.headers = {{"SOAPAction", "x"}};
   send.envelope = envelope;
@@ -80,8 +81,16 @@ TEST(SendAheadTest, ASendAheadHoldsItsAnswerUntilAskedFor) {
     EXPECT_EQ(ahead.Take(), std::optional<std::string>("short"));
     EXPECT_EQ(fake.system.answers_held, 1);
 
+    // A send that may not be held (a debug run's) takes its answer whole.
+    fake.system.http_responses.push_back({200, long_answer});
+    WsnegSend unheld = Send("page 4");
+    unheld.may_hold = false;
+    ahead.Start(unheld);
+    EXPECT_EQ(ahead.Take(), std::optional<std::string>(long_answer));
+    EXPECT_EQ(fake.system.answers_held, 1);
+
     // Held when the list ends: let go, waited for and dropped.
-    ahead.Start(Send("page 4"));
+    ahead.Start(Send("page 5"));
     wait_for_hold(2);
   }
   EXPECT_EQ(fake.system.answers_released, 2);

@@ -110,6 +110,7 @@ WsnegSend PrepareWsnegSend(const RunContext& run, std::string_view envelope,
   send.envelope = std::string(envelope);
   send.megabytes = run.settings.install.MAX_ANSWER_MB;
   send.split_tags = SplitsWhileSending(run);
+  send.may_hold = !run.settings.LDEBUG;
   return send;
 }
 

@@ -50,6 +50,10 @@ struct WsnegSend {
   std::string envelope;
   long megabytes = 0;                       // MAX_ANSWER_MB
   bool split_tags = false;                  // split while it arrives (not in debug)
+  // Whether the answer may be held while the run's thread is busy: not in
+  // debug mode, whose boxes between pages wait for the user, perhaps longer
+  // than TIMEOUT gives the held answer.
+  bool may_hold = false;
   // When set: called once the answer has passed `hold_after` bytes, on the
   // send's thread (see HttpClient::HoldAnswer).
   std::function<void()> hold;
