@@ -18,12 +18,12 @@ namespace vezorad::platform {
 
 // `rounds` times: removes `path` (`remove`), starts eight writers together,
 // each with a FileSystem of its own (as each copy keeps its own last
-// failure) appending one line, then checks that every append succeeded and
-// that `read` finds the eight lines.
+// failure) appending one line, then checks that every append succeeded and,
+// with `count_lines`, that `read` finds the eight lines.
 template <typename SystemFileSystem>
 void ExpectRacingAppendsAllLand(const std::string& path, int rounds,
                                 const std::function<void()>& remove,
-                                const std::function<std::string()>& read) {
+                                const std::function<std::string()>& read, bool count_lines) {
   constexpr int kWriters = 8;
   for (int round = 0; round < rounds; ++round) {
     remove();
@@ -41,6 +41,7 @@ void ExpectRacingAppendsAllLand(const std::string& path, int rounds,
     go = true;
     for (std::thread& t : writers) t.join();
     ASSERT_EQ(failed.load(), 0) << "round " << round;
+    if (!count_lines) continue;
     const std::string content = read();
     ASSERT_EQ(std::count(content.begin(), content.end(), '\n'), kWriters) << "round " << round;
   }

@@ -180,7 +180,7 @@ TEST_F(PosixFileSystemTest, AppendCreatesThenAppendsRawBytes) {
 TEST_F(PosixFileSystemTest, AppendsRacingToCreateTheFileAllLand) {
   const std::string path = Path("racing.log");
   ExpectRacingAppendsAllLand<PosixFileSystem>(
-      path, 100, [&] { ::unlink(path.c_str()); }, [&] { return Get(path); });
+      path, 100, [&] { ::unlink(path.c_str()); }, [&] { return Get(path); }, true);
 }
 
 // An append the file-size limit cuts short (the first write takes what fits,

@@ -259,10 +259,17 @@ TEST_F(Win32FileSystemTest, AppendCreatesAndExtends) {
 // Copies started together append to one log that does not exist yet (the
 // error log, the box log): each creates it or appends to the one another
 // copy has just created, and no line is lost to the race.
+//
+// Under wine, appends from threads of one process at the same moment can
+// overwrite each other (seen: 7 lines of 8, every append reported done);
+// Windows appends through an append-only handle at the end, whoever else
+// appends. What is ours, that no append fails when another copy created
+// the file first, is checked under wine too.
 TEST_F(Win32FileSystemTest, AppendsRacingToCreateTheFileAllLand) {
   const std::string path = Path("racing.log");
   ExpectRacingAppendsAllLand<Win32FileSystem>(
-      path, 50, [&] { ::DeleteFileW(Cp1252ToWide(path).c_str()); }, [&] { return Get(path); });
+      path, 50, [&] { ::DeleteFileW(Cp1252ToWide(path).c_str()); }, [&] { return Get(path); },
+      /*count_lines=*/!RunningUnderWine());
 }
 
 // A write that stops half-way (a range locked by another handle refuses
