@@ -49,8 +49,12 @@ pages=$(( (VOUCHERS + PAGE_SIZE - 1) / PAGE_SIZE ))
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vezorad-paging-bench.XXXXXX")
 SIM_PID=
+# The simulator's end status (killed) must not stop the clean-up under set -e.
 cleanup() {
-  [[ -n $SIM_PID ]] && kill "$SIM_PID" 2>/dev/null && wait "$SIM_PID" 2>/dev/null
+  if [[ -n $SIM_PID ]]; then
+    kill "$SIM_PID" 2>/dev/null || true
+    wait "$SIM_PID" 2>/dev/null || true
+  fi
   rm -rf "$WORK"
 }
 trap cleanup EXIT

@@ -27,8 +27,12 @@ done
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vezorad-bench.XXXXXX")
 SIM_PID=
+# The simulator's end status (killed) must not stop the clean-up under set -e.
 cleanup() {
-  [[ -n $SIM_PID ]] && kill "$SIM_PID" 2>/dev/null && wait "$SIM_PID" 2>/dev/null
+  if [[ -n $SIM_PID ]]; then
+    kill "$SIM_PID" 2>/dev/null || true
+    wait "$SIM_PID" 2>/dev/null || true
+  fi
   rm -rf "$WORK"
 }
 trap cleanup EXIT
