@@ -15,23 +15,29 @@ namespace {
 // the answer. Only what is written takes memory.
 std::uint64_t WithSplitRoom(std::uint64_t bytes, bool split) { return split ? bytes * 2 : bytes; }
 
-// Reserves when the memory is there; without it the text still grows the
-// ordinary way.
-void TryReserve(std::string& text, std::uint64_t bytes) {
-  try {
-    text.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, text.max_size())));
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-}
-
 }  // namespace
 
 AnswerBody::AnswerBody(BodyCharset charset, bool split_tags, std::uint64_t announced,
-                       std::uint64_t limit)
-    : charset_(charset), split_tags_(split_tags), announced_(announced > 0), limit_(limit) {
+                       std::uint64_t limit, LargeBufferAdvice advice)
+    : charset_(charset),
+      split_tags_(split_tags),
+      announced_(announced > 0),
+      limit_(limit),
+      advice_(advice) {
   if (announced_) {
-    TryReserve(text_, WithSplitRoom(std::min(announced, kLargestAnnouncedReservation), split_tags_));
+    Reserve(WithSplitRoom(std::min(announced, kLargestAnnouncedReservation), split_tags_));
+  }
+}
+
+void AnswerBody::Reserve(std::uint64_t bytes) {
+  const std::size_t before = text_.capacity();
+  try {
+    text_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, text_.max_size())));
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  if (advice_ != nullptr && text_.capacity() != before && text_.capacity() >= kAdvisedBuffer) {
+    advice_(text_.data(), text_.capacity());
   }
 }
 
@@ -77,13 +83,12 @@ void AnswerBody::MakeRoomFor(std::size_t bytes) {
   if (text_.capacity() - text_.size() >= bytes) return;
   if (!announced_ && text_.size() + bytes <= kSmallBody) return;
   if (!announced_ && text_.capacity() < kFirstPartSize && text_.size() + bytes <= kFirstPartSize) {
-    TryReserve(text_, kFirstPartSize);
+    Reserve(kFirstPartSize);
     return;
   }
   if (!announced_ && !grown_ && limit_ != 0) {
     grown_ = true;
-    TryReserve(text_, std::max<std::uint64_t>(WithSplitRoom(limit_, split_tags_),
-                                              text_.size() + bytes));
+    Reserve(std::max<std::uint64_t>(WithSplitRoom(limit_, split_tags_), text_.size() + bytes));
   }
   // Otherwise the text grows the ordinary way.
 }

@@ -26,6 +26,13 @@ inline constexpr std::uint64_t kLargestAnnouncedReservation = std::uint64_t{256}
 inline constexpr std::size_t kSmallBody = std::size_t{128} << 10;
 inline constexpr std::size_t kFirstPartSize = std::size_t{2} << 20;
 
+// Told of every buffer of at least kAdvisedBuffer bytes an AnswerBody
+// reserves, once, with its start and capacity: the system's client may ask
+// for the memory to be backed in large pages (the answer fills it front to
+// back, and a fault per small page is a large part of taking it in).
+using LargeBufferAdvice = void (*)(void* data, std::size_t bytes);
+inline constexpr std::size_t kAdvisedBuffer = std::size_t{4} << 20;
+
 class AnswerBody {
  public:
   // `announced`: the length the answer announced, 0 when none; `limit`: the
@@ -34,7 +41,8 @@ class AnswerBody {
   // room for the bound at once (twice that when split: address space only,
   // until written), so it grows in place instead of being copied each time
   // it doubles.
-  AnswerBody(BodyCharset charset, bool split_tags, std::uint64_t announced, std::uint64_t limit);
+  AnswerBody(BodyCharset charset, bool split_tags, std::uint64_t announced, std::uint64_t limit,
+             LargeBufferAdvice advice = nullptr);
 
   // Converts (and splits) `bytes` and appends them; a sequence the piece cut
   // waits for the next one.
@@ -45,11 +53,15 @@ class AnswerBody {
  private:
   void Store(std::string_view text);
   void MakeRoomFor(std::size_t bytes);
+  // Reserves when the memory is there (without it the text still grows the
+  // ordinary way) and passes a large buffer to the advice.
+  void Reserve(std::uint64_t bytes);
 
   BodyCharset charset_;
   bool split_tags_;
   bool announced_;
   std::uint64_t limit_;
+  LargeBufferAdvice advice_;
   bool grown_ = false;  // the one large reservation was made
   std::string text_;
   std::string converted_;  // one piece in 1252, before the split

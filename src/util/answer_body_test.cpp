@@ -89,6 +89,37 @@ TEST(AnswerBody, LongBodiesComeWholeWhateverTheSizing) {
   }
 }
 
+// A buffer of kAdvisedBuffer or more is passed to the advice once, when it
+// is reserved, start and capacity; a page-sized body never is.
+std::vector<std::size_t> advised;
+void RecordAdvice(void*, std::size_t bytes) { advised.push_back(bytes); }
+
+TEST(AnswerBody, LargeBuffersAreAdvisedOnceWhenReserved) {
+  const std::string page = Records(20000);    // about 1 MB: stays in its first part
+  const std::string list = Records(100000);   // about 5 MB: moves into room for the bound
+  struct Case {
+    const char* label;
+    const std::string* raw;
+    std::uint64_t announced;
+    std::uint64_t limit;
+    std::vector<std::size_t> at_least;  // the capacities advised, at least
+  } cases[] = {
+      {"a page, unknown length", &page, 0, std::uint64_t{64} << 20, {}},
+      {"a page, announced", &page, page.size(), 0, {}},
+      {"a list, unknown length", &list, 0, std::uint64_t{64} << 20, {std::size_t{128} << 20}},
+      {"a list, announced", &list, list.size(), 0, {list.size() * 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    advised.clear();
+    AnswerBody body(BodyCharset::kUtf8, true, c.announced, c.limit, &RecordAdvice);
+    for (std::size_t at = 0; at < c.raw->size(); at += 16384) body.Add(c.raw->substr(at, 16384));
+    EXPECT_EQ(body.Finish(), Expected(*c.raw, BodyCharset::kUtf8, true));
+    ASSERT_EQ(advised.size(), c.at_least.size());
+    for (std::size_t i = 0; i < advised.size(); ++i) EXPECT_GE(advised[i], c.at_least[i]);
+  }
+}
+
 TEST(AnswerBody, ACutSequenceAtTheEndBecomesAQuestionMark) {
   AnswerBody body(BodyCharset::kUtf8, true, 0, 0);
   body.Add("<a>x</a><b>\xC3");

@@ -2,6 +2,7 @@
 #include "platform/posix/curl_http_client.h"
 
 #include <curl/curl.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -48,6 +49,24 @@ int AbandonWhenInterrupted(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t
   return InterruptSignal() != 0 ? 1 : 0;
 }
 
+// Asks for a large answer buffer to be backed by huge pages where the
+// system gives them on request (transparent huge pages in "madvise" mode):
+// one fault per 2 MiB instead of one per 4 KiB as the answer fills it,
+// which halves the work of taking in a long answer. Only a hint: refused or
+// not offered, the buffer is the same.
+void AdviseHugePages(void* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t from = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t to = (start + bytes) & ~(kHugePage - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 // Where the body goes: an AnswerBody, converted to 1252 (and split between
 // tags when the client is asked to) piece by piece as it arrives. The
 // charset and the announced length are known at the first piece: curl has
@@ -75,7 +94,7 @@ struct BodyTarget {
     char* type = nullptr;
     curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
     body.emplace(BodyCharsetOf(type != nullptr ? type : ""), split_tags,
-                 static_cast<std::uint64_t>(length), limit);
+                 static_cast<std::uint64_t>(length), limit, &AdviseHugePages);
     return true;
   }
 
