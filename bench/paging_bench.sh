@@ -128,8 +128,13 @@ load() { awk '{ print $1 }' /proc/loadavg; }
 load_before=$(load)
 : >"$WORK/v.times"; : >"$WORK/v.mem"; : >"$WORK/v.cpu"; : >"$WORK/c.times"; : >"$WORK/ratios"
 for _ in $(seq "$RUNS"); do
+  # What the runs before left to write back goes to disk first, outside the
+  # timing: otherwise the kernel's write-back of earlier lists falls on
+  # whichever run comes later, and the program writes 30 MB a run.
+  sync
   read -r t m cpu < <(vezorad_run L2,E)
   echo "$t" >>"$WORK/v.times"; echo "$m" >>"$WORK/v.mem"; echo "$cpu" >>"$WORK/v.cpu"
+  sync
   read -r ct connections largest < <(curl_run)
   echo "$ct" >>"$WORK/c.times"
   ratio "$t" "$ct" >>"$WORK/ratios"; echo >>"$WORK/ratios"

@@ -90,8 +90,10 @@ for size in $SIZES; do
   last_fecred_body "$WORK/l2.xml"
   : >"$WORK/v.times"; : >"$WORK/v.mem"; : >"$WORK/c.times"; : >"$WORK/v.cpu"
   for _ in $(seq "$RUNS"); do
+    sync  # earlier runs' writes go to disk outside the timing
     read -r t m cpu < <(vezorad_run L2,E)
     echo "$t" >>"$WORK/v.times"; echo "$m" >>"$WORK/v.mem"; echo "$cpu" >>"$WORK/v.cpu"
+    sync
     read -r ct bytes < <(curl_run "$WORK/l2.xml" "${ns}consultarComprobantesRequest")
     echo "$ct" >>"$WORK/c.times"
   done
