@@ -42,19 +42,15 @@ void AnswerBody::Reserve(std::uint64_t bytes) {
 }
 
 void AnswerBody::Add(std::string_view bytes) {
-  if (bytes.empty()) return;
-  if (charset_ == BodyCharset::kCp1252 && !split_tags_) {
-    MakeRoomFor(bytes.size());
-    text_.append(bytes);
-    return;
-  }
-  converted_.clear();
   switch (charset_) {
-    case BodyCharset::kCp1252: converted_.append(bytes); break;
-    case BodyCharset::kLatin1: converted_ = Latin1ToCp1252(bytes); break;
-    case BodyCharset::kUtf8: utf8_.Append(bytes, converted_); break;
+    case BodyCharset::kCp1252: Store(bytes); break;
+    case BodyCharset::kLatin1: Store(Latin1ToCp1252(bytes)); break;
+    case BodyCharset::kUtf8:
+      converted_.clear();
+      utf8_.Append(bytes, converted_);
+      Store(converted_);
+      break;
   }
-  Store(converted_);
 }
 
 std::string AnswerBody::Finish() {
@@ -70,7 +66,7 @@ std::string AnswerBody::Finish() {
 
 void AnswerBody::Store(std::string_view text) {
   if (text.empty()) return;
-  // A split adds at most two bytes per byte.
+  // A split at most doubles a piece.
   MakeRoomFor(split_tags_ ? text.size() * 2 : text.size());
   if (split_tags_) {
     split_.Append(text, text_);

@@ -64,7 +64,7 @@ class AnswerBody {
   LargeBufferAdvice advice_;
   bool grown_ = false;  // the one large reservation was made
   std::string text_;
-  std::string converted_;  // one piece in 1252, before the split
+  std::string converted_;  // one UTF-8 piece in 1252, before the split
   Utf8ToCp1252Stream utf8_{/*drop_leading_bom=*/true};
   TagSplitStream split_;
 };

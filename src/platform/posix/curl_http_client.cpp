@@ -79,6 +79,7 @@ struct BodyTarget {
   bool split_tags = false;
   std::uint64_t hold_after = 0;
   const std::function<void()>* hold = nullptr;  // called once past hold_after
+  bool held = false;
   std::uint64_t received = 0;
   bool too_large = false;
   std::optional<AnswerBody> body;  // from the first piece on
@@ -104,10 +105,9 @@ struct BodyTarget {
     received += bytes.size();
     if (limit != 0 && received > limit) return Refuse();
     body->Add(bytes);
-    if (hold != nullptr && *hold && received > hold_after) {
-      const std::function<void()>& once = *hold;
-      hold = nullptr;
-      once();
+    if (!held && hold != nullptr && *hold && received > hold_after) {
+      held = true;
+      (*hold)();
     }
     return true;
   }
